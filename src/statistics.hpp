@@ -1,0 +1,55 @@
+// The two statistics that avgdev prints: the mean and the population
+// standard deviation of the first `count` values of a list.
+//
+// The dialogue stops storing values at the first read that fails, so the
+// list may be shorter than `count`; every position at or past its end counts
+// as a value of 0. That keeps a mistyped count such as 99999999999 from
+// costing gigabytes of stored zeros while printing the same results.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+static_assert(std::numeric_limits<int>::digits == 31, "values and the count are signed 32-bit integers");
+
+// How many of the first `count` positions the list really holds; none for a
+// count of zero or less.
+inline std::size_t stored_positions(int count, const std::vector<int>& values) {
+    if (count <= 0) {
+        return 0;
+    }
+    return std::min(static_cast<std::size_t>(count), values.size());
+}
+
+// A count of 0 gives NaN and a negative count gives negative zero: 0.0 is
+// divided by the count as it stands, the way IEEE 754 defines it.
+inline double average(int count, const std::vector<int>& values) {
+    // 64 bits hold the sum of 2^31 values of 2^31 each, so it never wraps.
+    std::int64_t sum = 0;
+    const std::size_t stored = stored_positions(count, values);
+    for (std::size_t i = 0; i < stored; ++i) {
+        sum += values[i];
+    }
+    return static_cast<double>(sum) / static_cast<double>(count);
+}
+
+// Population form: the squared differences are divided by the count, not by
+// the count minus one.
+inline double deviation(int count, const std::vector<int>& values) {
+    const double mean = average(count, values);
+    const std::size_t stored = stored_positions(count, values);
+    double sum_of_squares = 0.0;
+    for (std::size_t i = 0; i < stored; ++i) {
+        const double difference = static_cast<double>(values[i]) - mean;
+        sum_of_squares += difference * difference;
+    }
+    // Each missing position is a 0, whose squared difference is mean * mean;
+    // adding them at once keeps the work bounded by what was stored.
+    const std::size_t missing = count > 0 ? static_cast<std::size_t>(count) - stored : 0;
+    sum_of_squares += static_cast<double>(missing) * mean * mean;
+    return std::sqrt(sum_of_squares / static_cast<double>(count));
+}

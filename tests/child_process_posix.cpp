@@ -1,0 +1,165 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+#include <utility>
+
+#include "child_process.hpp"
+
+namespace {
+
+[[noreturn]] void throw_system_error(const std::string& what, int error) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+};
+
+// Close-on-exec, so that no other child inherits a pipe end and holds it open;
+// posix_spawn's dup2 clears the flag on the copies the child gets.
+Pipe make_pipe() {
+    std::array<int, 2> ends{};
+    if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+        throw_system_error("pipe2", errno);
+    }
+    return {ends[0], ends[1]};
+}
+
+void close_if_open(int& descriptor) {
+    if (descriptor >= 0) {
+        close(descriptor);
+        descriptor = -1;
+    }
+}
+
+} // namespace
+
+struct ChildProcess::Handles {
+    pid_t process = -1;
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    std::optional<int> exit_status;
+};
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+    : handles_(std::make_unique<Handles>()) {
+    // A write to a program that has already ended must fail with EPIPE, not
+    // kill the test runner.
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        throw_system_error("ignoring SIGPIPE", errno);
+    }
+
+    Pipe input = make_pipe();
+    Pipe output = make_pipe();
+    Pipe errors = make_pipe();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input.read_end, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.write_end, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors.write_end, STDERR_FILENO);
+
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    const int error = posix_spawn(&handles_->process, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input.read_end);
+    close(output.write_end);
+    close(errors.write_end);
+    handles_->input = input.write_end;
+    handles_->output = output.read_end;
+    handles_->errors = errors.read_end;
+    if (error != 0) {
+        close_if_open(handles_->input);
+        close_if_open(handles_->output);
+        close_if_open(handles_->errors);
+        throw_system_error("cannot start " + program, error);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    close_if_open(handles_->input);
+    close_if_open(handles_->output);
+    close_if_open(handles_->errors);
+    if (!handles_->exit_status) {
+        kill(handles_->process, SIGKILL);
+        waitpid(handles_->process, nullptr, 0);
+    }
+}
+
+void ChildProcess::write_input(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(handles_->input, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_system_error("write to the program's input", errno);
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void ChildProcess::close_input() {
+    close_if_open(handles_->input);
+}
+
+bool ChildProcess::output_closed() const {
+    return handles_->output < 0 && handles_->errors < 0;
+}
+
+bool ChildProcess::collect_once(Clock::time_point deadline) {
+    if (output_closed()) {
+        return false;
+    }
+    std::array<pollfd, 2> watched{{{handles_->output, POLLIN, 0}, {handles_->errors, POLLIN, 0}}};
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const int ready = poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(remaining.count(), 0)));
+    if (ready < 0 && errno != EINTR) {
+        throw_system_error("poll", errno);
+    }
+    const std::array<std::pair<int*, std::string*>, 2> streams{
+        {{&handles_->output, &output_}, {&handles_->errors, &errors_}}};
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        // A negative descriptor is skipped by poll and reports no events.
+        if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
+        }
+        std::array<char, 4096> buffer{};
+        const ssize_t received = read(*streams[i].first, buffer.data(), buffer.size());
+        if (received > 0) {
+            streams[i].second->append(buffer.data(), static_cast<std::size_t>(received));
+        } else if (received == 0 || errno != EINTR) {
+            close_if_open(*streams[i].first);
+        }
+    }
+    return !output_closed();
+}
+
+std::optional<int> ChildProcess::exit_status() {
+    if (!handles_->exit_status) {
+        int status = 0;
+        if (waitpid(handles_->process, &status, WNOHANG) == handles_->process) {
+            // The shell's convention, so that a crash never reads as success.
+            handles_->exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+    }
+    return handles_->exit_status;
+}

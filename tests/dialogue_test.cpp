@@ -1,0 +1,158 @@
+// The built avgdev run as people meet it: a separate process on pipes, its
+// whole standard output compared byte for byte, with its exit status and
+// standard error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "child_process.hpp"
+
+namespace {
+
+// Generous: these only catch a program that hangs or holds its prompt back,
+// never a slow one.
+constexpr ChildProcess::Duration hang_timeout{60'000};
+// How long the program must keep waiting for input to count as waiting.
+constexpr ChildProcess::Duration waiting_period{500};
+
+const std::string program_under_test = AVGDEV_PROGRAM_UNDER_TEST;
+
+// Windows consoles write text with \r\n line ends; that and nothing else
+// differs between the platforms.
+std::string console_text(std::string_view text) {
+    std::string result;
+    for (const char character : text) {
+#ifdef _WIN32
+        if (character == '\n') {
+            result += '\r';
+        }
+#endif
+        result += character;
+    }
+    return result;
+}
+
+const std::string count_prompt = console_text("Number of integers going to be inputed: ");
+const std::string hint_line = console_text("\nElements seperated by a space. eg 1 2 3 4 \n");
+const std::string closing_prompt = console_text("Enter any character then press <enter> to quit \n");
+
+std::string result_lines(std::string_view average, std::string_view deviation) {
+    return console_text("average: " + std::string(average) + "\ndeviation: " + std::string(deviation) + "\n");
+}
+
+// The program never echoes its input, so every run writes the same dialogue
+// around its two results.
+std::string whole_dialogue(std::string_view average, std::string_view deviation) {
+    return count_prompt + hint_line + result_lines(average, deviation) + closing_prompt;
+}
+
+struct DialogueCase {
+    std::string name;
+    std::string input;
+    // False: input stays open, as at a console where nobody types any more;
+    // the program must then end by itself.
+    bool ends_with_end_of_input;
+    std::string average;
+    std::string deviation;
+};
+
+std::string case_name(const testing::TestParamInfo<DialogueCase>& tested) {
+    return tested.param.name;
+}
+
+const std::vector<DialogueCase> dialogue_cases{
+    {"FourValues", "4\n1 2 3 4\nq\n", false, "2.5", "1.11803"},
+    {"WholeResultsHaveNoPoint", "8\n2 4 4 4 5 5 7 9\nq\n", false, "5", "2"},
+    {"SignedValues", "+3\n-1 +0 2\nq\n", false, "0.333333", "1.24722"},
+    {"CountAndValuesOnOneLine", "4 1 2 3 4 q\n", false, "2.5", "1.11803"},
+    {"ValuesOverSeveralLines", "4\n1\n\n2\t3\n   4\nq\n", false, "2.5", "1.11803"},
+    {"WindowsLineEnds", "4\r\n1 2 3 4\r\nq\r\n", false, "2.5", "1.11803"},
+    {"SumBeyond32Bits", "2\n2147483647 1\nq\n", false, "1.07374e+09", "1.07374e+09"},
+    {"CountZero", "0\nq\n", false, "nan", "nan"},
+    {"NegativeCount", "-3\nq\n", false, "-0", "-0"},
+    {"SurplusValueAnswersTheClosingRead", "4\n1 2 3 4 5\n", false, "2.5", "1.11803"},
+    {"LettersForTheCount", "abc\n", false, "nan", "nan"},
+    {"LoneSignForTheCount", "-\n", false, "nan", "nan"},
+    {"LetterAmongValues", "3\n1 x\n", false, "0.333333", "0.471405"},
+    {"DecimalPointAmongValues", "3\n1.5 2 3\n", false, "0.333333", "0.471405"},
+    {"CountAbove32Bits", "99999999999\n", false, "0", "0"},
+    {"CountBelow32Bits", "-99999999999\n", false, "-0", "-0"},
+    {"ValueAbove32Bits", "2\n99999999999 1\n", false, "1.07374e+09", "1.07374e+09"},
+    {"ValueBelow32Bits", "2\n-99999999999 1\n", false, "-1.07374e+09", "1.07374e+09"},
+    {"EndOfInputAtTheCount", "", true, "nan", "nan"},
+    {"EndOfInputAmongValues", "3\n5\n", true, "1.66667", "2.35702"},
+    {"EndOfInputRightAfterDigits", "3\n5", true, "1.66667", "2.35702"},
+    {"EndOfInputAfterAllValues", "4\n1 2 3 4", true, "2.5", "1.11803"},
+};
+
+class Dialogue : public testing::TestWithParam<DialogueCase> {};
+
+TEST_P(Dialogue, WritesTheWholeDialogueAndEndsWithStatusZero) {
+    const DialogueCase& tested = GetParam();
+    ChildProcess avgdev(program_under_test);
+    avgdev.write_input(tested.input);
+    if (tested.ends_with_end_of_input) {
+        avgdev.close_input();
+    }
+
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 0);
+    EXPECT_EQ(avgdev.output(), whole_dialogue(tested.average, tested.deviation));
+    EXPECT_EQ(avgdev.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(dialogue_cases), case_name);
+
+// Step by step, as at the console: each prompt is on the screen while the
+// program waits, and the closing read waits through blank lines.
+TEST(ConsoleDialogue, ShowsEachPromptWhileWaitingForItsAnswer) {
+    ChildProcess avgdev(program_under_test);
+
+    ASSERT_TRUE(avgdev.wait_for_output_ending(count_prompt, hang_timeout)) << avgdev.output();
+    EXPECT_EQ(avgdev.output(), count_prompt);
+    EXPECT_TRUE(avgdev.still_running_after(waiting_period));
+
+    avgdev.write_input("4\n");
+    ASSERT_TRUE(avgdev.wait_for_output_ending(hint_line, hang_timeout)) << avgdev.output();
+    EXPECT_EQ(avgdev.output(), count_prompt + hint_line);
+
+    avgdev.write_input("1 2\n");
+    EXPECT_TRUE(avgdev.still_running_after(waiting_period));
+    EXPECT_EQ(avgdev.output(), count_prompt + hint_line);
+
+    avgdev.write_input("3 4\n");
+    ASSERT_TRUE(avgdev.wait_for_output_ending(closing_prompt, hang_timeout)) << avgdev.output();
+    EXPECT_EQ(avgdev.output(), whole_dialogue("2.5", "1.11803"));
+
+    avgdev.write_input("\n \n\t\n");
+    EXPECT_TRUE(avgdev.still_running_after(waiting_period));
+
+    avgdev.write_input("q\n");
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 0);
+    EXPECT_EQ(avgdev.output(), whole_dialogue("2.5", "1.11803"));
+    EXPECT_EQ(avgdev.errors(), "");
+}
+
+TEST(ConsoleDialogue, CountZeroStillWaitsForTheClosingCharacter) {
+    ChildProcess avgdev(program_under_test);
+    avgdev.write_input("0\n");
+
+    ASSERT_TRUE(avgdev.wait_for_output_ending(closing_prompt, hang_timeout)) << avgdev.output();
+    EXPECT_TRUE(avgdev.still_running_after(waiting_period));
+
+    avgdev.write_input("x\n");
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 0);
+    EXPECT_EQ(avgdev.output(), whole_dialogue("nan", "nan"));
+}
+
+TEST(ConsoleDialogue, IgnoresCommandLineArguments) {
+    ChildProcess avgdev(program_under_test, {"--help", "-v", "values.txt"});
+    avgdev.write_input("2\n1 3\nq\n");
+
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 0);
+    EXPECT_EQ(avgdev.output(), whole_dialogue("2", "1"));
+    EXPECT_EQ(avgdev.errors(), "");
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "statistics.hpp"
+
+namespace {
+
+constexpr int int_max = std::numeric_limits<int>::max();
+constexpr int int_min = std::numeric_limits<int>::min();
+
+struct StatisticsCase {
+    std::string name;
+    int count;
+    std::vector<int> values;
+    double average;
+    double deviation;
+};
+
+std::string case_name(const testing::TestParamInfo<StatisticsCase>& tested) {
+    return tested.param.name;
+}
+
+const std::vector<StatisticsCase> statistics_cases{
+    {"OneToFour", 4, {1, 2, 3, 4}, 2.5, std::sqrt(1.25)},
+    {"WholeResults", 8, {2, 4, 4, 4, 5, 5, 7, 9}, 5.0, 2.0},
+    {"Negatives", 2, {-5, -10}, -7.5, 2.5},
+    {"MixedSigns", 3, {-1, 0, 2}, 1.0 / 3.0, std::sqrt(14.0 / 9.0)},
+    {"OneValue", 1, {-42}, -42.0, 0.0},
+    {"AllEqual", 3, {5, 5, 5}, 5.0, 0.0},
+    {"SumBeyond32Bits", 2, {int_max, 1}, 1073741824.0, 1073741823.0},
+    {"SumBelow32Bits", 3, {int_min, int_min, int_min}, int_min, 0.0},
+    {"ExtremesCancel", 2, {int_min, int_max}, -0.5, 2147483647.5},
+    {"OnlyTheFirstCountValues", 2, {1, 3, 1000}, 2.0, 1.0},
+    {"MissingValuesCountAsZero", 3, {1, 0}, 1.0 / 3.0, std::sqrt(2.0 / 9.0)},
+    {"EmptyListCountsAsZeros", 4, {}, 0.0, 0.0},
+    {"HugeCountOneStoredValue", int_max, {int_max}, 1.0, std::sqrt(2147483646.0)},
+};
+
+class Statistics : public testing::TestWithParam<StatisticsCase> {};
+
+TEST_P(Statistics, AverageIsTheMeanOfTheFirstCountValues) {
+    const StatisticsCase& tested = GetParam();
+    EXPECT_DOUBLE_EQ(average(tested.count, tested.values), tested.average);
+}
+
+TEST_P(Statistics, DeviationIsThePopulationStandardDeviation) {
+    const StatisticsCase& tested = GetParam();
+    EXPECT_DOUBLE_EQ(deviation(tested.count, tested.values), tested.deviation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Statistics, testing::ValuesIn(statistics_cases), case_name);
+
+// Both results divide by the count as it stands, so a count of zero or less
+// gives IEEE 754's answers rather than an error.
+TEST(StatisticsWithoutValues, CountZeroGivesNotANumber) {
+    EXPECT_TRUE(std::isnan(average(0, {})));
+    EXPECT_TRUE(std::isnan(deviation(0, {})));
+}
+
+TEST(StatisticsWithoutValues, NegativeCountGivesNegativeZero) {
+    for (const std::vector<int>& values : {std::vector<int>{}, std::vector<int>{7, 8, 9}}) {
+        const double mean = average(-3, values);
+        const double spread = deviation(-3, values);
+        EXPECT_EQ(mean, 0.0);
+        EXPECT_TRUE(std::signbit(mean));
+        EXPECT_EQ(spread, 0.0);
+        EXPECT_TRUE(std::signbit(spread));
+    }
+}
+
+} // namespace
