@@ -1,0 +1,16 @@
+# Lets CTest run the cross-built Windows test programs on Linux: every test
+# command is started through a small script that runs it under Wine.
+if(NOT (CMAKE_CROSSCOMPILING AND WIN32) OR CMAKE_CROSSCOMPILING_EMULATOR)
+  return()
+endif()
+
+# Debian keeps Wine's own programs out of PATH unless the wine package's
+# wrappers are installed too.
+find_program(WINE_PROGRAM NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
+find_program(WINESERVER_PROGRAM NAMES wineserver wineserver64 HINTS /usr/lib/wine REQUIRED)
+
+# A prefix of the build's own, thrown away with the build tree.
+set(WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh.in" "${CMAKE_BINARY_DIR}/run-under-wine.sh" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/run-under-wine.sh")

@@ -1,0 +1,188 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "child_process.hpp"
+
+namespace {
+
+[[noreturn]] void throw_last_error(const std::string& what) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+void close_if_open(HANDLE& handle) {
+    if (handle != nullptr) {
+        CloseHandle(handle);
+        handle = nullptr;
+    }
+}
+
+struct Pipe {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+};
+
+// Only the end the child gets is inheritable, so the child never holds our
+// ends open and the end of input reaches it when we close ours.
+Pipe make_pipe(bool child_reads) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Pipe pipe;
+    if (CreatePipe(&pipe.read_end, &pipe.write_end, &inheritable, 0) == 0) {
+        throw_last_error("CreatePipe");
+    }
+    HANDLE ours = child_reads ? pipe.write_end : pipe.read_end;
+    if (SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0) == 0) {
+        throw_last_error("SetHandleInformation");
+    }
+    return pipe;
+}
+
+// The command line as the C runtime splits it again: every word quoted,
+// with quotes and the backslashes before them escaped.
+std::string quoted(const std::string& word) {
+    std::string result = "\"";
+    std::size_t backslashes = 0;
+    for (const char character : word) {
+        if (character == '\\') {
+            ++backslashes;
+            continue;
+        }
+        const std::size_t copies = character == '"' ? 2 * backslashes + 1 : backslashes;
+        result.append(copies, '\\');
+        backslashes = 0;
+        result += character;
+    }
+    result.append(2 * backslashes, '\\');
+    return result + "\"";
+}
+
+} // namespace
+
+struct ChildProcess::Handles {
+    HANDLE process = nullptr;
+    HANDLE input = nullptr;
+    HANDLE output = nullptr;
+    HANDLE errors = nullptr;
+    std::optional<int> exit_status;
+};
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+    : handles_(std::make_unique<Handles>()) {
+    Pipe input = make_pipe(true);
+    Pipe output = make_pipe(false);
+    Pipe errors = make_pipe(false);
+
+    std::string command_line = quoted(program);
+    for (const std::string& argument : arguments) {
+        command_line += ' ';
+        command_line += quoted(argument);
+    }
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.read_end;
+    startup.hStdOutput = output.write_end;
+    startup.hStdError = errors.write_end;
+    PROCESS_INFORMATION started{};
+    const BOOL created = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &started);
+    const DWORD error = GetLastError();
+    CloseHandle(input.read_end);
+    CloseHandle(output.write_end);
+    CloseHandle(errors.write_end);
+    handles_->input = input.write_end;
+    handles_->output = output.read_end;
+    handles_->errors = errors.read_end;
+    if (created == 0) {
+        close_if_open(handles_->input);
+        close_if_open(handles_->output);
+        close_if_open(handles_->errors);
+        throw std::system_error(static_cast<int>(error), std::system_category(), "cannot start " + program);
+    }
+    CloseHandle(started.hThread);
+    handles_->process = started.hProcess;
+}
+
+ChildProcess::~ChildProcess() {
+    close_if_open(handles_->input);
+    close_if_open(handles_->output);
+    close_if_open(handles_->errors);
+    if (!exit_status()) {
+        TerminateProcess(handles_->process, 1);
+        WaitForSingleObject(handles_->process, INFINITE);
+    }
+    CloseHandle(handles_->process);
+}
+
+void ChildProcess::write_input(std::string_view text) {
+    while (!text.empty()) {
+        DWORD written = 0;
+        if (WriteFile(handles_->input, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) == 0) {
+            throw_last_error("write to the program's input");
+        }
+        text.remove_prefix(written);
+    }
+}
+
+void ChildProcess::close_input() {
+    close_if_open(handles_->input);
+}
+
+bool ChildProcess::output_closed() const {
+    return handles_->output == nullptr && handles_->errors == nullptr;
+}
+
+bool ChildProcess::collect_once(Clock::time_point deadline) {
+    // Anonymous pipes cannot be waited on, so look at both in turn and
+    // sleep briefly while neither holds anything.
+    const std::array<std::pair<HANDLE*, std::string*>, 2> streams{
+        {{&handles_->output, &output_}, {&handles_->errors, &errors_}}};
+    while (!output_closed()) {
+        bool received_any = false;
+        for (const auto& [handle, text] : streams) {
+            if (*handle == nullptr) {
+                continue;
+            }
+            DWORD available = 0;
+            if (PeekNamedPipe(*handle, nullptr, 0, nullptr, &available, nullptr) == 0) {
+                close_if_open(*handle);
+                continue;
+            }
+            if (available == 0) {
+                continue;
+            }
+            std::array<char, 4096> buffer{};
+            DWORD received = 0;
+            const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
+            if (ReadFile(*handle, buffer.data(), wanted, &received, nullptr) == 0 || received == 0) {
+                close_if_open(*handle);
+                continue;
+            }
+            text->append(buffer.data(), received);
+            received_any = true;
+        }
+        if (received_any || Clock::now() >= deadline) {
+            break;
+        }
+        Sleep(1);
+    }
+    return !output_closed();
+}
+
+std::optional<int> ChildProcess::exit_status() {
+    if (!handles_->exit_status && WaitForSingleObject(handles_->process, 0) == WAIT_OBJECT_0) {
+        DWORD status = 0;
+        GetExitCodeProcess(handles_->process, &status);
+        handles_->exit_status = static_cast<int>(status);
+    }
+    return handles_->exit_status;
+}
