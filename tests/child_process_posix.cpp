@@ -59,15 +59,15 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         throw_system_error("ignoring SIGPIPE", errno);
     }
 
-    Pipe input = make_pipe();
-    Pipe output = make_pipe();
-    Pipe errors = make_pipe();
+    Pipe input_pipe = make_pipe();
+    Pipe output_pipe = make_pipe();
+    Pipe errors_pipe = make_pipe();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input.read_end, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output.write_end, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errors.write_end, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input_pipe.read_end, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output_pipe.write_end, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors_pipe.write_end, STDERR_FILENO);
 
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -80,12 +80,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     const int error = posix_spawn(&handles_->process, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(input.read_end);
-    close(output.write_end);
-    close(errors.write_end);
-    handles_->input = input.write_end;
-    handles_->output = output.read_end;
-    handles_->errors = errors.read_end;
+    close(input_pipe.read_end);
+    close(output_pipe.write_end);
+    close(errors_pipe.write_end);
+    handles_->input = input_pipe.write_end;
+    handles_->output = output_pipe.read_end;
+    handles_->errors = errors_pipe.read_end;
     if (error != 0) {
         close_if_open(handles_->input);
         close_if_open(handles_->output);

@@ -76,9 +76,9 @@ struct ChildProcess::Handles {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
     : handles_(std::make_unique<Handles>()) {
-    Pipe input = make_pipe(true);
-    Pipe output = make_pipe(false);
-    Pipe errors = make_pipe(false);
+    Pipe input_pipe = make_pipe(true);
+    Pipe output_pipe = make_pipe(false);
+    Pipe errors_pipe = make_pipe(false);
 
     std::string command_line = quoted(program);
     for (const std::string& argument : arguments) {
@@ -89,19 +89,19 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.read_end;
-    startup.hStdOutput = output.write_end;
-    startup.hStdError = errors.write_end;
+    startup.hStdInput = input_pipe.read_end;
+    startup.hStdOutput = output_pipe.write_end;
+    startup.hStdError = errors_pipe.write_end;
     PROCESS_INFORMATION started{};
     const BOOL created = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &started);
     const DWORD error = GetLastError();
-    CloseHandle(input.read_end);
-    CloseHandle(output.write_end);
-    CloseHandle(errors.write_end);
-    handles_->input = input.write_end;
-    handles_->output = output.read_end;
-    handles_->errors = errors.read_end;
+    CloseHandle(input_pipe.read_end);
+    CloseHandle(output_pipe.write_end);
+    CloseHandle(errors_pipe.write_end);
+    handles_->input = input_pipe.write_end;
+    handles_->output = output_pipe.read_end;
+    handles_->errors = errors_pipe.read_end;
     if (created == 0) {
         close_if_open(handles_->input);
         close_if_open(handles_->output);
