@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <type_traits>
 #include <vector>
 
-static_assert(std::numeric_limits<int>::digits == 31, "values and the count are signed 32-bit integers");
+static_assert(std::is_same_v<int, std::int32_t>, "values and the count are signed 32-bit integers");
 
 // How many of the first `count` positions the list really holds; none for a
 // count of zero or less.
