@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <system_error>
-#include <utility>
 
 #include "child_process.hpp"
 
@@ -40,6 +39,26 @@ void close_if_open(int& descriptor) {
         descriptor = -1;
     }
 }
+
+// Appends what the pipe holds to `text` when poll found it ready; closes it
+// at its end. A closed pipe has a negative descriptor, which poll skips.
+void read_if_ready(const pollfd& watched, int& descriptor, std::string& text) {
+    if ((watched.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+        return;
+    }
+    constexpr std::size_t chunk_size = 4096;
+    std::array<char, chunk_size> buffer{};
+    const ssize_t received = read(descriptor, buffer.data(), buffer.size());
+    if (received > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(received));
+    } else if (received == 0 || errno != EINTR) {
+        close_if_open(descriptor);
+    }
+}
+
+// The shell's convention for a program that a signal ended, so that a crash
+// never reads as success.
+constexpr int signal_status_base = 128;
 
 } // namespace
 
@@ -135,21 +154,8 @@ bool ChildProcess::collect_once(Clock::time_point deadline) {
     if (ready < 0 && errno != EINTR) {
         throw_system_error("poll", errno);
     }
-    const std::array<std::pair<int*, std::string*>, 2> streams{
-        {{&handles_->output, &output_}, {&handles_->errors, &errors_}}};
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-        // A negative descriptor is skipped by poll and reports no events.
-        if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-            continue;
-        }
-        std::array<char, 4096> buffer{};
-        const ssize_t received = read(*streams[i].first, buffer.data(), buffer.size());
-        if (received > 0) {
-            streams[i].second->append(buffer.data(), static_cast<std::size_t>(received));
-        } else if (received == 0 || errno != EINTR) {
-            close_if_open(*streams[i].first);
-        }
-    }
+    read_if_ready(watched[0], handles_->output, output_);
+    read_if_ready(watched[1], handles_->errors, errors_);
     return !output_closed();
 }
 
@@ -157,8 +163,7 @@ std::optional<int> ChildProcess::exit_status() {
     if (!handles_->exit_status) {
         int status = 0;
         if (waitpid(handles_->process, &status, WNOHANG) == handles_->process) {
-            // The shell's convention, so that a crash never reads as success.
-            handles_->exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            handles_->exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : signal_status_base + WTERMSIG(status);
         }
     }
     return handles_->exit_status;
