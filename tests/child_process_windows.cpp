@@ -160,7 +160,8 @@ bool ChildProcess::collect_once(Clock::time_point deadline) {
             if (available == 0) {
                 continue;
             }
-            std::array<char, 4096> buffer{};
+            constexpr std::size_t chunk_size = 4096;
+            std::array<char, chunk_size> buffer{};
             DWORD received = 0;
             const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
             if (ReadFile(*handle, buffer.data(), wanted, &received, nullptr) == 0 || received == 0) {
