@@ -39,17 +39,35 @@ inline double average(int count, const std::vector<int>& values) {
 
 // Population form: the squared differences are divided by the count, not by
 // the count minus one.
+//
+// With many values near the 32-bit limits the mean cannot be held exactly:
+// the sum passes 2^53 and rounds, every difference from the mean is off by
+// the same small amount, and millions of squared differences add that up
+// into a visible error (4194305 copies of 2147483647 would not give 0). The
+// sum of (x - m)^2 less (the sum of (x - m))^2 / n is the same for every m,
+// so summing the differences too and subtracting that correction cancels
+// the mean's rounding.
 inline double deviation(int count, const std::vector<int>& values) {
     const double mean = average(count, values);
     const std::size_t stored = stored_positions(count, values);
+    double sum_of_differences = 0.0;
     double sum_of_squares = 0.0;
     for (std::size_t i = 0; i < stored; ++i) {
         const double difference = static_cast<double>(values[i]) - mean;
+        sum_of_differences += difference;
         sum_of_squares += difference * difference;
     }
-    // Each missing position is a 0, whose squared difference is mean * mean;
-    // adding them at once keeps the work bounded by what was stored.
-    const std::size_t missing = count > 0 ? static_cast<std::size_t>(count) - stored : 0;
-    sum_of_squares += static_cast<double>(missing) * mean * mean;
-    return std::sqrt(sum_of_squares / static_cast<double>(count));
+    // Each missing position is a 0, whose difference is -mean; adding them at
+    // once keeps the work bounded by what was stored.
+    const auto missing = static_cast<double>(count > 0 ? static_cast<std::size_t>(count) - stored : 0);
+    sum_of_differences -= missing * mean;
+    sum_of_squares += missing * mean * mean;
+
+    // The true sum of squares is never below the correction, but rounding
+    // can leave it a hair under when the values are all equal, and the square
+    // root of that would be NaN. std::max keeps its first argument when the
+    // two are unordered, so the NaN of a count of 0 still passes through.
+    const double correction = sum_of_differences * sum_of_differences / static_cast<double>(count);
+    const double corrected_sum_of_squares = std::max(sum_of_squares - correction, 0.0);
+    return std::sqrt(corrected_sum_of_squares / static_cast<double>(count));
 }

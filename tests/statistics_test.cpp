@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "statistics.hpp"
@@ -19,6 +21,16 @@ struct StatisticsCase {
     double average;
     double deviation;
 };
+
+// Long lists of a few distinct values, such as 58 copies of one value and
+// then 9757 of another.
+std::vector<int> runs_of(std::initializer_list<std::pair<int, int>> copies_and_values) {
+    std::vector<int> values;
+    for (const auto& [copies, value] : copies_and_values) {
+        values.insert(values.end(), static_cast<std::size_t>(copies), value);
+    }
+    return values;
+}
 
 std::string case_name(const testing::TestParamInfo<StatisticsCase>& tested) {
     return tested.param.name;
@@ -38,6 +50,12 @@ const std::vector<StatisticsCase> statistics_cases{
     {"MissingValuesCountAsZero", 3, {1, 0}, 1.0 / 3.0, std::sqrt(2.0 / 9.0)},
     {"EmptyListCountsAsZeros", 4, {}, 0.0, 0.0},
     {"HugeCountOneStoredValue", int_max, {int_max}, 1.0, std::sqrt(2147483646.0)},
+    // Sums past 2^53, where the mean itself rounds: identical values still
+    // give 0, and a near-constant list keeps its last printed digit
+    // (0.0766446, the deviation of a 58 : 9757 split one apart).
+    {"IdenticalValuesPastExactMean", 4'194'305, runs_of({{4'194'305, int_max}}), int_max, 0.0},
+    {"NearConstantPastExactMean", 9'815, runs_of({{58, int_max - 1}, {9'757, int_max}}), int_max - 58.0 / 9'815.0,
+     std::sqrt(58.0 * 9'757.0) / 9'815.0},
 };
 
 class Statistics : public testing::TestWithParam<StatisticsCase> {};
