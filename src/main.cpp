@@ -4,13 +4,51 @@
 // Bad input never stops the dialogue: a read that fails leaves standard input
 // failed, every later read returns at once, and the values still missing
 // count as 0. The program then runs to its end without waiting.
+//
+// Output that cannot be written does not stop it either, but it is not
+// success: once the dialogue has ended, the program says on standard error
+// why the results were lost and exits with status 1.
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "statistics.hpp"
 
 namespace {
+
+// Every write is flushed at once and checked there, because errno tells why
+// it failed only until the next call into the library. `write_error` keeps
+// the errno of the first write that failed, or stays 0; once standard output
+// has failed it stays failed and writes nothing more, so no later failure
+// can replace the first reason. The reads' own flush of the output they are
+// tied to then finds nothing left to write.
+void note_write_failure(int& write_error) {
+    if (std::cout.fail() && write_error == 0) {
+        write_error = errno;
+    }
+}
+
+void write_text(std::string_view text, int& write_error) {
+    std::cout << text << std::flush;
+    note_write_failure(write_error);
+}
+
+// The stream writes a NaN as "nan" or "-nan" depending on the platform and on
+// the NaN's sign bit, which means nothing here; one spelling everywhere.
+void write_result(std::string_view label, double result, int& write_error) {
+    std::cout << label;
+    if (std::isnan(result)) {
+        std::cout << "nan";
+    } else {
+        std::cout << result;
+    }
+    std::cout << std::endl;
+    note_write_failure(write_error);
+}
 
 // Reads up to `count` values. The read that fails still stores what the
 // stream left in its value (0, or the nearest limit for a number out of
@@ -30,34 +68,40 @@ std::vector<int> read_values(int count) {
     return values;
 }
 
-// The stream writes a NaN as "nan" or "-nan" depending on the platform and on
-// the NaN's sign bit, which means nothing here; one spelling everywhere.
-void write_result(const char* label, double result) {
-    std::cout << label;
-    if (std::isnan(result)) {
-        std::cout << "nan";
-    } else {
-        std::cout << result;
+// A script running `avgdev < data > results` must not be told that all went
+// well when the results reached nobody (a full disk, a closed output).
+int exit_status(int write_error) {
+    std::cout.flush();
+    note_write_failure(write_error);
+    if (!std::cout.fail()) {
+        return EXIT_SUCCESS;
     }
-    std::cout << std::endl;
+    std::cerr << "avgdev: cannot write the results";
+    if (write_error != 0) {
+        std::cerr << ": " << std::generic_category().message(write_error);
+    }
+    std::cerr << std::endl;
+    return EXIT_FAILURE;
 }
 
 } // namespace
 
 int main() {
     int count = 0;
+    int write_error = 0;
 
-    std::cout << "Number of integers going to be inputed: ";
+    write_text("Number of integers going to be inputed: ", write_error);
     std::cin >> count;
-    std::cout << "\nElements seperated by a space. eg 1 2 3 4 \n";
+    write_text("\nElements seperated by a space. eg 1 2 3 4 \n", write_error);
 
     const std::vector<int> values = read_values(count);
 
-    write_result("average: ", average(count, values));
-    write_result("deviation: ", deviation(count, values));
+    write_result("average: ", average(count, values), write_error);
+    write_result("deviation: ", deviation(count, values), write_error);
 
-    std::cout << "Enter any character then press <enter> to quit \n";
+    write_text("Enter any character then press <enter> to quit \n", write_error);
     char closing_character = 0;
     std::cin >> closing_character;
-    return 0;
+
+    return exit_status(write_error);
 }

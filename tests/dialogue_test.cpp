@@ -58,7 +58,8 @@ struct DialogueCase {
     std::string deviation;
 };
 
-std::string case_name(const testing::TestParamInfo<DialogueCase>& tested) {
+// Every case table names its cases for the test names.
+template <typename Case> std::string case_name(const testing::TestParamInfo<Case>& tested) {
     return tested.param.name;
 }
 
@@ -102,7 +103,7 @@ TEST_P(Dialogue, WritesTheWholeDialogueAndEndsWithStatusZero) {
     EXPECT_EQ(avgdev.errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(dialogue_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(dialogue_cases), case_name<DialogueCase>);
 
 // Step by step, as at the console: each prompt is on the screen while the
 // program waits, and the closing read waits through blank lines.
@@ -154,5 +155,39 @@ TEST(ConsoleDialogue, IgnoresCommandLineArguments) {
     EXPECT_EQ(avgdev.output(), whole_dialogue("2", "1"));
     EXPECT_EQ(avgdev.errors(), "");
 }
+
+// Output that reaches nobody is a failure, reported once the dialogue has
+// run its course. The shell gives the program the broken standard output,
+// so these need POSIX.
+struct LostOutputCase {
+    std::string name;
+    std::string redirection;
+    std::string reason;
+};
+
+const std::vector<LostOutputCase> lost_output_cases{
+    {"DiskFull", ">/dev/full", "No space left on device"},
+    {"OutputClosed", ">&-", "Bad file descriptor"},
+};
+
+class LostOutput : public testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LostOutput, EndsWithStatusOneAndSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full, and its shell cannot start a program with standard output closed";
+#else
+    const LostOutputCase& tested = GetParam();
+    // The program's path reaches the shell as an argument ($0), never as
+    // part of the command text.
+    ChildProcess avgdev("/bin/sh", {"-c", "exec \"$0\" " + tested.redirection, program_under_test});
+    avgdev.write_input("4\n1 2 3 4\nq\n");
+
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
+    EXPECT_EQ(avgdev.output(), "");
+    EXPECT_EQ(avgdev.errors(), "avgdev: cannot write the results: " + tested.reason + "\n");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, LostOutput, testing::ValuesIn(lost_output_cases), case_name<LostOutputCase>);
 
 } // namespace
