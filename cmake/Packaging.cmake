@@ -1,11 +1,20 @@
 # Packages: a Debian package that installs /usr/bin/avgdev, and for Windows a
-# .zip with avgdev.exe and the README. Which one a build makes follows from
-# its target platform.
+# .zip with avgdev.exe, its README and the licence. Which one a build makes
+# follows from its target platform.
 set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
-set(CPACK_PACKAGE_VENDOR "avgdev developers")
-set(CPACK_PACKAGE_CONTACT "avgdev developers <avgdev@localhost>")
+set(CPACK_PACKAGE_VENDOR "The avgdev developers")
+# The project has no mail address of its own yet; .invalid is the top-level
+# domain reserved for names that can never resolve, so nobody else's inbox
+# is named here.
+set(CPACK_PACKAGE_CONTACT "The avgdev developers <avgdev@avgdev.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
+set(CPACK_PACKAGE_DESCRIPTION
+    "avgdev asks how many integers will follow, reads them from the console
+or a pipe, and prints their mean and their population standard deviation
+with six significant digits. Sums are exact for any count of 32-bit values.
+Bad input never stops it: the values it cannot read count as 0, and it ends
+at once. Its exit status is 1 only when the results could not be written.")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -19,6 +28,7 @@ else()
   # dpkg-shlibdeps reads the libraries the binary links and writes the
   # matching Depends line, so it stays right on any Debian release.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/RequireDpkgShlibdeps.cmake")
 endif()
 
 include(CPack)
