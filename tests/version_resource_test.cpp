@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,42 +24,49 @@ std::vector<char> version_block() {
     return block;
 }
 
-// One text of the U.S. English string table, or "(missing)".
-std::string version_text(std::vector<char>& block, const std::string& name) {
-    const std::string path = "\\StringFileInfo\\040904B0\\" + name;
-    char* text = nullptr;
+// What VerQueryValue finds at `path`: its bytes, or nothing.
+std::string_view version_value(const std::vector<char>& block, const std::string& path) {
+    void* value = nullptr;
     UINT length = 0;
-    if (VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &length) == 0 || length == 0) {
-        return "(missing)";
+    if (VerQueryValueA(block.data(), path.c_str(), &value, &length) == 0) {
+        return {};
     }
-    return {text};
+    return {static_cast<const char*>(value), length};
+}
+
+// One text of the U.S. English string table, without its closing null.
+std::string version_text(const std::vector<char>& block, const std::string& name) {
+    const std::string_view text = version_value(block, R"(\StringFileInfo\040904B0\)" + name);
+    return std::string(text.substr(0, text.find('\0')));
 }
 
 class VersionResource : public testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(block_.empty()) << program_under_test << " has no version information"; }
+    [[nodiscard]] const std::vector<char>& block() const { return block_; }
 
+  private:
     std::vector<char> block_ = version_block();
 };
 
 TEST_F(VersionResource, FixedVersionIsTheProjectVersion) {
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_NE(VerQueryValueA(block_.data(), "\\", reinterpret_cast<void**>(&fixed), &length), 0);
-    ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(AVGDEV_VERSION_MINOR, AVGDEV_VERSION_MAJOR));
-    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, AVGDEV_VERSION_PATCH));
-    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
-    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    const std::string_view value = version_value(block(), "\\");
+    ASSERT_EQ(value.size(), sizeof(VS_FIXEDFILEINFO));
+    VS_FIXEDFILEINFO fixed{};
+    std::memcpy(&fixed, value.data(), sizeof fixed);
+    EXPECT_EQ(fixed.dwFileVersionMS, MAKELONG(AVGDEV_VERSION_MINOR, AVGDEV_VERSION_MAJOR));
+    EXPECT_EQ(fixed.dwFileVersionLS, MAKELONG(0, AVGDEV_VERSION_PATCH));
+    EXPECT_EQ(fixed.dwProductVersionMS, fixed.dwFileVersionMS);
+    EXPECT_EQ(fixed.dwProductVersionLS, fixed.dwFileVersionLS);
 }
 
 TEST_F(VersionResource, TextsNameTheProgramAndItsVersion) {
-    EXPECT_EQ(version_text(block_, "FileDescription"), AVGDEV_DESCRIPTION);
-    EXPECT_EQ(version_text(block_, "ProductName"), "avgdev");
-    EXPECT_EQ(version_text(block_, "FileVersion"), AVGDEV_VERSION);
-    EXPECT_EQ(version_text(block_, "ProductVersion"), AVGDEV_VERSION);
-    EXPECT_EQ(version_text(block_, "OriginalFilename"), "avgdev.exe");
-    EXPECT_EQ(version_text(block_, "LegalCopyright"), "Copyright (c) 2026 The avgdev developers. MIT licence.");
+    EXPECT_EQ(version_text(block(), "FileDescription"), AVGDEV_DESCRIPTION);
+    EXPECT_EQ(version_text(block(), "ProductName"), "avgdev");
+    EXPECT_EQ(version_text(block(), "FileVersion"), AVGDEV_VERSION);
+    EXPECT_EQ(version_text(block(), "ProductVersion"), AVGDEV_VERSION);
+    EXPECT_EQ(version_text(block(), "OriginalFilename"), "avgdev.exe");
+    EXPECT_EQ(version_text(block(), "LegalCopyright"), "Copyright (c) 2026 The avgdev developers. MIT licence.");
 }
 
 } // namespace
