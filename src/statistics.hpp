@@ -16,6 +16,12 @@
 
 static_assert(std::is_same_v<int, std::int32_t>, "values and the count are signed 32-bit integers");
 
+// Fast-math lets the compiler reassociate (sum - new_sum) + term to 0 and
+// drop the compensated sums' correction without a word.
+#if defined(__FAST_MATH__) || defined(_M_FP_FAST)
+#error "avgdev's deviation needs IEEE 754 arithmetic as written: build without -ffast-math or /fp:fast"
+#endif
+
 // How many of the first `count` positions the list really holds; none for a
 // count of zero or less.
 inline std::size_t stored_positions(int count, const std::vector<int>& values) {
@@ -37,6 +43,23 @@ inline double average(int count, const std::vector<int>& values) {
     return static_cast<double>(sum) / static_cast<double>(count);
 }
 
+// Neumaier's variant of Kahan summation: `compensation` gathers what each
+// addition to `sum` rounded away, so `sum + compensation` is as accurate as
+// one rounding of the exact sum would be, however many terms there are. A
+// plain double sum loses up to one rounding a term, and over millions of
+// squared differences near 1.8e19 that reaches the printed digits. The two
+// branches keep whichever of the two operands is smaller, so the term that
+// rounded away is recovered exactly.
+inline void add_compensated(double term, double& sum, double& compensation) {
+    const double new_sum = sum + term;
+    if (std::abs(sum) >= std::abs(term)) {
+        compensation += (sum - new_sum) + term;
+    } else {
+        compensation += (term - new_sum) + sum;
+    }
+    sum = new_sum;
+}
+
 // Population form: the squared differences are divided by the count, not by
 // the count minus one.
 //
@@ -51,17 +74,21 @@ inline double deviation(int count, const std::vector<int>& values) {
     const double mean = average(count, values);
     const std::size_t stored = stored_positions(count, values);
     double sum_of_differences = 0.0;
+    double differences_compensation = 0.0;
     double sum_of_squares = 0.0;
+    double squares_compensation = 0.0;
     for (std::size_t i = 0; i < stored; ++i) {
         const double difference = static_cast<double>(values[i]) - mean;
-        sum_of_differences += difference;
-        sum_of_squares += difference * difference;
+        add_compensated(difference, sum_of_differences, differences_compensation);
+        add_compensated(difference * difference, sum_of_squares, squares_compensation);
     }
     // Each missing position is a 0, whose difference is -mean; adding them at
     // once keeps the work bounded by what was stored.
     const auto missing = static_cast<double>(count > 0 ? static_cast<std::size_t>(count) - stored : 0);
-    sum_of_differences -= missing * mean;
-    sum_of_squares += missing * mean * mean;
+    add_compensated(-missing * mean, sum_of_differences, differences_compensation);
+    add_compensated(missing * mean * mean, sum_of_squares, squares_compensation);
+    sum_of_differences += differences_compensation;
+    sum_of_squares += squares_compensation;
 
     // The true sum of squares is never below the correction, but rounding
     // can leave it a hair under when the values are all equal, and the square

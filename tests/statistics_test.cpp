@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <utility>
@@ -56,6 +59,12 @@ const std::vector<StatisticsCase> statistics_cases{
     {"IdenticalValuesPastExactMean", 4'194'305, runs_of({{4'194'305, int_max}}), int_max, 0.0},
     {"NearConstantPastExactMean", 9'815, runs_of({{58, int_max - 1}, {9'757, int_max}}), int_max - 58.0 / 9'815.0,
      std::sqrt(58.0 * 9'757.0) / 9'815.0},
+    // Both limits in one list: differences reach 4.3e9 and their squares
+    // 1.8e19, and a plain sum of those rounds 56 ulp away from the exact
+    // 1018264999.99999637, enough to print 1.01827e+09 for 1.01826e+09.
+    {"BothLimitsNearARoundingBoundary", 186,
+     runs_of({{11, int_max}, {173, int_min}, {1, -1'969'769'085}, {1, -449'569'745}}), -350'311'689'817.0 / 186.0,
+     1'018'264'999.999'996'37},
 };
 
 class Statistics : public testing::TestWithParam<StatisticsCase> {};
@@ -65,9 +74,19 @@ TEST_P(Statistics, AverageIsTheMeanOfTheFirstCountValues) {
     EXPECT_DOUBLE_EQ(average(tested.count, tested.values), tested.average);
 }
 
+// How many doubles lie between two finite doubles of the same sign, the
+// measure of a result's rounding error.
+std::int64_t ulps_apart(double first, double second) {
+    return std::abs(std::bit_cast<std::int64_t>(first) - std::bit_cast<std::int64_t>(second));
+}
+
+// Within two ulp of the exact deviation, for any list: only a result that
+// close to a rounding boundary can print a different sixth digit.
 TEST_P(Statistics, DeviationIsThePopulationStandardDeviation) {
     const StatisticsCase& tested = GetParam();
-    EXPECT_DOUBLE_EQ(deviation(tested.count, tested.values), tested.deviation);
+    const double computed = deviation(tested.count, tested.values);
+    EXPECT_LE(ulps_apart(computed, tested.deviation), 2)
+        << std::setprecision(17) << computed << " for " << tested.deviation;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Statistics, testing::ValuesIn(statistics_cases), case_name);
