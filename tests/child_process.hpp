@@ -28,6 +28,11 @@ class ChildProcess {
     void write_input(std::string_view text);
     // What a person does with Ctrl-D (or Ctrl-Z on Windows): the end of input.
     void close_input();
+    // What a reader that goes away does, such as `head` in a pipeline: from
+    // then on the program's writes to its standard output fail. On POSIX the
+    // program has SIGPIPE ignored, as under the shell's `trap '' PIPE`, so
+    // they fail with EPIPE rather than end it; Windows has no such signal.
+    void close_output();
 
     // Collects output until standard output ends with `text`, both output
     // pipes close, or `timeout` passes. True when the output ends with it.

@@ -73,7 +73,9 @@ struct ChildProcess::Handles {
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
     : handles_(std::make_unique<Handles>()) {
     // A write to a program that has already ended must fail with EPIPE, not
-    // kill the test runner.
+    // kill the test runner. The program inherits the ignored signal, since
+    // posix_spawn keeps ignored signals ignored, so its own writes to a
+    // closed output fail the same way (see close_output).
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
         throw_system_error("ignoring SIGPIPE", errno);
     }
@@ -138,6 +140,10 @@ void ChildProcess::write_input(std::string_view text) {
 
 void ChildProcess::close_input() {
     close_if_open(handles_->input);
+}
+
+void ChildProcess::close_output() {
+    close_if_open(handles_->output);
 }
 
 bool ChildProcess::output_closed() const {

@@ -137,6 +137,10 @@ void ChildProcess::close_input() {
     close_if_open(handles_->input);
 }
 
+void ChildProcess::close_output() {
+    close_if_open(handles_->output);
+}
+
 bool ChildProcess::output_closed() const {
     return handles_->output == nullptr && handles_->errors == nullptr;
 }

@@ -3,6 +3,7 @@
 // standard error.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,8 +158,38 @@ TEST(ConsoleDialogue, IgnoresCommandLineArguments) {
 }
 
 // Output that reaches nobody is a failure, reported once the dialogue has
-// run its course. The shell gives the program the broken standard output,
-// so these need POSIX.
+// run its course: one line on standard error with the reason the system
+// gives, whose wording is the system's own (Wine's C runtime, for one, says
+// "Invalid argument" for a pipe whose reader has gone).
+const std::string lost_output_message = "avgdev: cannot write the results: ";
+
+// The reason in `errors` when they are exactly one lost-output line, or
+// nothing when they are anything else.
+std::optional<std::string> lost_output_reason(const std::string& errors) {
+    const std::string line_end = console_text("\n");
+    if (!errors.starts_with(lost_output_message) || !errors.ends_with(line_end)) {
+        return std::nullopt;
+    }
+    std::string reason =
+        errors.substr(lost_output_message.size(), errors.size() - lost_output_message.size() - line_end.size());
+    if (reason.empty() || reason.find('\n') != std::string::npos) {
+        return std::nullopt;
+    }
+    return reason;
+}
+
+TEST(LostOutput, ReaderGoneEndsWithStatusOneAndSaysWhy) {
+    ChildProcess avgdev(program_under_test);
+    avgdev.close_output();
+    avgdev.write_input("4\n1 2 3 4\nq\n");
+
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
+    EXPECT_NE(lost_output_reason(avgdev.errors()), std::nullopt) << avgdev.errors();
+}
+
+// The shell gives the program a standard output that cannot be written, so
+// these need POSIX; there the reason's wording is known.
+#ifndef _WIN32
 struct LostOutputCase {
     std::string name;
     std::string redirection;
@@ -170,12 +201,9 @@ const std::vector<LostOutputCase> lost_output_cases{
     {"OutputClosed", ">&-", "Bad file descriptor"},
 };
 
-class LostOutput : public testing::TestWithParam<LostOutputCase> {};
+class LostOutputRedirected : public testing::TestWithParam<LostOutputCase> {};
 
-TEST_P(LostOutput, EndsWithStatusOneAndSaysWhy) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows has no /dev/full, and its shell cannot start a program with standard output closed";
-#else
+TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
     const LostOutputCase& tested = GetParam();
     // The program's path reaches the shell as an argument ($0), never as
     // part of the command text.
@@ -184,10 +212,11 @@ TEST_P(LostOutput, EndsWithStatusOneAndSaysWhy) {
 
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
     EXPECT_EQ(avgdev.output(), "");
-    EXPECT_EQ(avgdev.errors(), "avgdev: cannot write the results: " + tested.reason + "\n");
-#endif
+    EXPECT_EQ(lost_output_reason(avgdev.errors()), tested.reason) << avgdev.errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Redirections, LostOutput, testing::ValuesIn(lost_output_cases), case_name<LostOutputCase>);
+INSTANTIATE_TEST_SUITE_P(Redirections, LostOutputRedirected, testing::ValuesIn(lost_output_cases),
+                         case_name<LostOutputCase>);
+#endif
 
 } // namespace

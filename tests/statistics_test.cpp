@@ -74,6 +74,9 @@ TEST_P(Statistics, AverageIsTheMeanOfTheFirstCountValues) {
     EXPECT_DOUBLE_EQ(average(tested.count, tested.values), tested.average);
 }
 
+// Enough digits to tell any two doubles apart.
+constexpr int all_digits = std::numeric_limits<double>::max_digits10;
+
 // How many doubles lie between two finite doubles of the same sign, the
 // measure of a result's rounding error.
 std::int64_t ulps_apart(double first, double second) {
@@ -86,7 +89,7 @@ TEST_P(Statistics, DeviationIsThePopulationStandardDeviation) {
     const StatisticsCase& tested = GetParam();
     const double computed = deviation(tested.count, tested.values);
     EXPECT_LE(ulps_apart(computed, tested.deviation), 2)
-        << std::setprecision(17) << computed << " for " << tested.deviation;
+        << std::setprecision(all_digits) << computed << " for " << tested.deviation;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Statistics, testing::ValuesIn(statistics_cases), case_name);
