@@ -1,7 +1,8 @@
 # The hardening Debian builds its own packages with, for the program that
-# reads what people type: a stack protector, fortified C library calls,
-# read-only relocations resolved at start, and a position-independent
-# executable. Linux only: MinGW's stack protector needs a library of its own
+# reads what people type: a stack protector, _FORTIFY_SOURCE (which checks
+# the C library calls that glibc fortifies; avgdev makes none today, but a
+# later one is covered), read-only relocations resolved at start, and a
+# position-independent executable. Linux only: MinGW's stack protector needs a library of its own
 # that a static avgdev.exe would have to carry, and the linker options are ELF's.
 add_library(avgdev_hardening INTERFACE)
 

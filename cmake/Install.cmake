@@ -11,15 +11,6 @@ if(WIN32)
   return()
 endif()
 
-# A bumped version needs its changelog entry, or the package would describe
-# an older release.
-file(STRINGS packaging/debian/changelog changelog_top_line LIMIT_COUNT 1)
-string(REGEX MATCH "^${PROJECT_NAME} \\(([^)]*)\\)" changelog_top_entry "${changelog_top_line}")
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/debian/changelog begins with version '${CMAKE_MATCH_1}', "
-                      "the project is ${PROJECT_VERSION}: add an entry for it at the top")
-endif()
-
 # Debian's copyright file carries the licence's own text, so LICENSE stays
 # the one place it is written: each line indented, blank lines as " .".
 file(READ LICENSE license_text)

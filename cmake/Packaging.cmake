@@ -12,8 +12,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "avgdev asks how many integers will follow, reads them from the console
 or a pipe, and prints their mean and their population standard deviation
 with six significant digits. Sums are exact for any count of 32-bit values.
-Bad input never stops it: the values it cannot read count as 0, and it ends
-at once. Its exit status is 1 only when the results could not be written.")
+It never asks again: at the first input it cannot read it stops reading,
+takes a number beyond the 32-bit range as the nearest limit and every value
+still missing as 0, prints the results and ends without waiting. Its exit
+status is 1 only when the results could not be written.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 

@@ -66,7 +66,8 @@ TEST_F(VersionResource, TextsNameTheProgramAndItsVersion) {
     EXPECT_EQ(version_text(block(), "FileVersion"), AVGDEV_VERSION);
     EXPECT_EQ(version_text(block(), "ProductVersion"), AVGDEV_VERSION);
     EXPECT_EQ(version_text(block(), "OriginalFilename"), "avgdev.exe");
-    EXPECT_EQ(version_text(block(), "LegalCopyright"), "Copyright (c) 2026 The avgdev developers. MIT licence.");
+    EXPECT_EQ(version_text(block(), "InternalName"), "avgdev");
+    EXPECT_EQ(version_text(block(), "LegalCopyright"), AVGDEV_COPYRIGHT ". MIT licence.");
 }
 
 } // namespace
