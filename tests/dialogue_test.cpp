@@ -18,7 +18,22 @@ constexpr ChildProcess::Duration hang_timeout{60'000};
 // How long the program must keep waiting for input to count as waiting.
 constexpr ChildProcess::Duration waiting_period{500};
 
-const std::string program_under_test = AVGDEV_PROGRAM_UNDER_TEST;
+// The words that start the avgdev under test. A Linux build for another
+// processor starts only through the emulator that runs these tests.
+std::vector<std::string> avgdev_command(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> words;
+    if (const std::string emulator = AVGDEV_PROGRAM_EMULATOR; !emulator.empty()) {
+        words.push_back(emulator);
+    }
+    words.emplace_back(AVGDEV_PROGRAM_UNDER_TEST);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+ChildProcess start_avgdev(const std::vector<std::string>& arguments = {}) {
+    const std::vector<std::string> words = avgdev_command(arguments);
+    return ChildProcess(words.front(), {words.begin() + 1, words.end()});
+}
 
 // Windows consoles write text with \r\n line ends; that and nothing else
 // differs between the platforms.
@@ -93,7 +108,7 @@ class Dialogue : public testing::TestWithParam<DialogueCase> {};
 
 TEST_P(Dialogue, WritesTheWholeDialogueAndEndsWithStatusZero) {
     const DialogueCase& tested = GetParam();
-    ChildProcess avgdev(program_under_test);
+    ChildProcess avgdev = start_avgdev();
     avgdev.write_input(tested.input);
     if (tested.ends_with_end_of_input) {
         avgdev.close_input();
@@ -109,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(dialogue_cases), ca
 // Step by step, as at the console: each prompt is on the screen while the
 // program waits, and the closing read waits through blank lines.
 TEST(ConsoleDialogue, ShowsEachPromptWhileWaitingForItsAnswer) {
-    ChildProcess avgdev(program_under_test);
+    ChildProcess avgdev = start_avgdev();
 
     ASSERT_TRUE(avgdev.wait_for_output_ending(count_prompt, hang_timeout)) << avgdev.output();
     EXPECT_EQ(avgdev.output(), count_prompt);
@@ -137,7 +152,7 @@ TEST(ConsoleDialogue, ShowsEachPromptWhileWaitingForItsAnswer) {
 }
 
 TEST(ConsoleDialogue, CountZeroStillWaitsForTheClosingCharacter) {
-    ChildProcess avgdev(program_under_test);
+    ChildProcess avgdev = start_avgdev();
     avgdev.write_input("0\n");
 
     ASSERT_TRUE(avgdev.wait_for_output_ending(closing_prompt, hang_timeout)) << avgdev.output();
@@ -149,7 +164,7 @@ TEST(ConsoleDialogue, CountZeroStillWaitsForTheClosingCharacter) {
 }
 
 TEST(ConsoleDialogue, IgnoresCommandLineArguments) {
-    ChildProcess avgdev(program_under_test, {"--help", "-v", "values.txt"});
+    ChildProcess avgdev = start_avgdev({"--help", "-v", "values.txt"});
     avgdev.write_input("2\n1 3\nq\n");
 
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 0);
@@ -179,7 +194,7 @@ std::optional<std::string> lost_output_reason(const std::string& errors) {
 }
 
 TEST(LostOutput, ReaderGoneEndsWithStatusOneAndSaysWhy) {
-    ChildProcess avgdev(program_under_test);
+    ChildProcess avgdev = start_avgdev();
     avgdev.close_output();
     avgdev.write_input("4\n1 2 3 4\nq\n");
 
@@ -205,9 +220,12 @@ class LostOutputRedirected : public testing::TestWithParam<LostOutputCase> {};
 
 TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
     const LostOutputCase& tested = GetParam();
-    // The program's path reaches the shell as an argument ($0), never as
-    // part of the command text.
-    ChildProcess avgdev("/bin/sh", {"-c", "exec \"$0\" " + tested.redirection, program_under_test});
+    // The command reaches the shell as arguments ($0 and $@), never as part
+    // of the command text.
+    std::vector<std::string> shell_arguments{"-c", "exec \"$0\" \"$@\" " + tested.redirection};
+    const std::vector<std::string> command = avgdev_command();
+    shell_arguments.insert(shell_arguments.end(), command.begin(), command.end());
+    ChildProcess avgdev("/bin/sh", shell_arguments);
     avgdev.write_input("4\n1 2 3 4\nq\n");
 
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
