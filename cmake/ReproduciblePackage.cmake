@@ -1,0 +1,91 @@
+# Run by CPack after it has made a package, before it copies the package out
+# and writes its checksum. It mends, in place, what CPack 3.25 leaves to the
+# build host, so that the same source gives the same bytes anywhere; the
+# times come from SOURCE_DATE_EPOCH (see CPackProjectConfig.cmake).
+#
+# .deb: CPack adds up Installed-Size from the file system's own sizes,
+# directories included (56 on ext4, 29 on tmpfs for the same files), and the
+# ar container's members take their mode from the umask. The package is
+# unpacked with dpkg-deb, Installed-Size is counted as dpkg counts it
+# (deb-substvars(5): each file rounded up to a KiB, one KiB for each
+# directory), every time is set to SOURCE_DATE_EPOCH, and dpkg-deb packs it
+# again: names in order, root as owner, fixed modes.
+#
+# .zip: its members come in the order the file system lists them, with the
+# files' times in the local time zone and the builder's user and group IDs.
+# strip-nondeterminism, Debian's tool for exactly this, sorts them, sets
+# their times, and drops the IDs; the time zone is fixed to UTC for it.
+
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+
+function(run)
+  execute_process(COMMAND ${ARGV} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+function(require_program variable name package)
+  find_program(${variable} ${name})
+  if(NOT ${variable})
+    message(FATAL_ERROR "Making the package reproducible needs ${name}: install ${package} "
+                        "(apt-get install ${package}) and package again.")
+  endif()
+endfunction()
+
+# deb-substvars(5)'s Installed-Size of the unpacked tree, in KiB.
+function(installed_size tree result)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${tree}/*")
+  set(size 0)
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^${tree}/DEBIAN(/|$)")
+      continue()
+    endif()
+    if(IS_DIRECTORY "${entry}")
+      math(EXPR size "${size} + 1")
+    else()
+      file(SIZE "${entry}" bytes)
+      math(EXPR size "${size} + (${bytes} + 1023) / 1024")
+    endif()
+  endforeach()
+  set(${result} ${size} PARENT_SCOPE)
+endfunction()
+
+function(repack_debian_package package)
+  require_program(DPKG_DEB dpkg-deb dpkg)
+  require_program(TOUCH touch coreutils)
+  set(tree "${CPACK_TOPLEVEL_DIRECTORY}/reproducible")
+  file(REMOVE_RECURSE "${tree}")
+  run("${DPKG_DEB}" --raw-extract "${package}" "${tree}")
+
+  installed_size("${tree}" size)
+  file(READ "${tree}/DEBIAN/control" control)
+  string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${size}\n" control "${control}")
+  file(WRITE "${tree}/DEBIAN/control" "${control}")
+
+  # dpkg-deb records the directories' own modes, which unpacking left to
+  # the umask, and clamps times at SOURCE_DATE_EPOCH but keeps older ones.
+  file(GLOB_RECURSE everything LIST_DIRECTORIES true "${tree}/*")
+  set(directories "${tree}")
+  foreach(entry IN LISTS everything)
+    if(IS_DIRECTORY "${entry}")
+      list(APPEND directories "${entry}")
+    endif()
+  endforeach()
+  file(CHMOD ${directories} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                        WORLD_EXECUTE)
+  run("${TOUCH}" --no-dereference --date=@${epoch} "${tree}" ${everything})
+
+  run("${DPKG_DEB}" --root-owner-group -Zgzip --build "${tree}" "${package}")
+  file(REMOVE_RECURSE "${tree}")
+endfunction()
+
+function(normalize_zip package)
+  require_program(STRIP_NONDETERMINISM strip-nondeterminism strip-nondeterminism)
+  run("${CMAKE_COMMAND}" -E env TZ=UTC0 "${STRIP_NONDETERMINISM}" --type zip --timestamp "${epoch}" "${package}")
+endfunction()
+
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(package MATCHES "\\.deb$")
+    repack_debian_package("${package}")
+  elseif(package MATCHES "\\.zip$")
+    normalize_zip("${package}")
+  endif()
+endforeach()
