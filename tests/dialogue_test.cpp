@@ -22,9 +22,9 @@ constexpr ChildProcess::Duration waiting_period{500};
 // processor starts only through the emulator that runs these tests.
 std::vector<std::string> avgdev_command(const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> words;
-    if (const std::string emulator = AVGDEV_PROGRAM_EMULATOR; !emulator.empty()) {
-        words.push_back(emulator);
-    }
+#ifdef AVGDEV_PROGRAM_EMULATOR
+    words.emplace_back(AVGDEV_PROGRAM_EMULATOR);
+#endif
     words.emplace_back(AVGDEV_PROGRAM_UNDER_TEST);
     words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
@@ -222,7 +222,7 @@ TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
     const LostOutputCase& tested = GetParam();
     // The command reaches the shell as arguments ($0 and $@), never as part
     // of the command text.
-    std::vector<std::string> shell_arguments{"-c", "exec \"$0\" \"$@\" " + tested.redirection};
+    std::vector<std::string> shell_arguments{"-c", R"(exec "$0" "$@" )" + tested.redirection};
     const std::vector<std::string> command = avgdev_command();
     shell_arguments.insert(shell_arguments.end(), command.begin(), command.end());
     ChildProcess avgdev("/bin/sh", shell_arguments);
