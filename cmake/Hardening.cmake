@@ -2,8 +2,9 @@
 # reads what people type: a stack protector, _FORTIFY_SOURCE (which checks
 # the C library calls that glibc fortifies; avgdev makes none today, but a
 # later one is covered), read-only relocations resolved at start, and a
-# position-independent executable. Linux only: MinGW's stack protector needs a library of its own
-# that a static avgdev.exe would have to carry, and the linker options are ELF's.
+# position-independent executable. Linux only: MinGW's stack protector
+# needs a library of its own that a static avgdev.exe would have to carry,
+# and the linker options are ELF's.
 add_library(avgdev_hardening INTERFACE)
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -44,12 +44,13 @@ inline double average(int count, const std::vector<int>& values) {
 }
 
 // Neumaier's variant of Kahan summation: `compensation` gathers what each
-// addition to `sum` rounded away, so `sum + compensation` is as accurate as
-// one rounding of the exact sum would be, however many terms there are. A
-// plain double sum loses up to one rounding a term, and over millions of
-// squared differences near 1.8e19 that reaches the printed digits. The two
-// branches keep whichever of the two operands is smaller, so the term that
-// rounded away is recovered exactly.
+// addition to `sum` rounded away, so `sum + compensation` lies within about
+// two roundings of the exact sum; what still grows with the count is of the
+// order of count x 2^-106 of the terms, far below a double's precision for
+// any count avgdev reads. A plain double sum loses up to one rounding a
+// term, and over a few hundred squared differences near 1.8e19 that already
+// reaches the printed digits. Subtracting the larger operand first makes
+// the rounded-away part of the smaller one come out exactly.
 inline void add_compensated(double term, double& sum, double& compensation) {
     const double new_sum = sum + term;
     if (std::abs(sum) >= std::abs(term)) {
