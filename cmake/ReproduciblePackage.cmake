@@ -30,12 +30,16 @@ function(require_program variable name package)
   endif()
 endfunction()
 
-# deb-substvars(5)'s Installed-Size of the unpacked tree, in KiB.
-function(installed_size tree result)
-  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${tree}/*")
+# deb-substvars(5)'s Installed-Size, in KiB, of the unpacked tree's
+# `entries`: the package's files and directories, not its DEBIAN control
+# files. The prefix is compared as a path, since a build path may hold
+# characters that a regular expression would read as operators.
+function(installed_size tree entries result)
+  set(control_directory "${tree}/DEBIAN")
   set(size 0)
   foreach(entry IN LISTS entries)
-    if(entry MATCHES "^${tree}/DEBIAN(/|$)")
+    cmake_path(IS_PREFIX control_directory "${entry}" NORMALIZE is_control_file)
+    if(is_control_file)
       continue()
     endif()
     if(IS_DIRECTORY "${entry}")
@@ -54,15 +58,15 @@ function(repack_debian_package package)
   set(tree "${CPACK_TOPLEVEL_DIRECTORY}/reproducible")
   file(REMOVE_RECURSE "${tree}")
   run("${DPKG_DEB}" --raw-extract "${package}" "${tree}")
+  file(GLOB_RECURSE everything LIST_DIRECTORIES true "${tree}/*")
 
-  installed_size("${tree}" size)
+  installed_size("${tree}" "${everything}" size)
   file(READ "${tree}/DEBIAN/control" control)
   string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${size}\n" control "${control}")
   file(WRITE "${tree}/DEBIAN/control" "${control}")
 
   # dpkg-deb records the directories' own modes, which unpacking left to
   # the umask, and clamps times at SOURCE_DATE_EPOCH but keeps older ones.
-  file(GLOB_RECURSE everything LIST_DIRECTORIES true "${tree}/*")
   set(directories "${tree}")
   foreach(entry IN LISTS everything)
     if(IS_DIRECTORY "${entry}")
