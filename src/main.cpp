@@ -8,10 +8,15 @@
 // Output that cannot be written does not stop it either, but it is not
 // success: once the dialogue has ended, the program says on standard error
 // why the results were lost and exits with status 1.
+//
+// A list too long for memory does stop it: the program says so on standard
+// error and exits with status 1, without results.
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -50,38 +55,52 @@ void write_result(std::string_view label, double result, int& write_error) {
     note_write_failure(write_error);
 }
 
-// Reads up to `count` values. The read that fails still stores what the
-// stream left in its value (0, or the nearest limit for a number out of
-// range); no later read could deliver anything, so the loop ends there and
-// the statistics count the positions never stored as 0. Nothing is reserved
-// from `count`: it is whatever the user typed.
-std::vector<int> read_values(int count) {
-    std::vector<int> values;
+// Reads up to `count` values into `values`. The read that fails still
+// stores what the stream left in its value (0, or the nearest limit for a
+// number out of range); no later read could deliver anything, so the loop
+// ends there and the statistics count the positions never stored as 0.
+// Nothing is reserved from `count`: it is whatever the user typed.
+//
+// False when memory ran out for the next value; `values` then holds every
+// value stored before it. Results over a list cut short would be wrong, so
+// the caller prints none.
+bool read_values(int count, std::vector<int>& values) {
     for (int i = 0; i < count; ++i) {
         int value = 0;
         std::cin >> value;
-        values.push_back(value);
+        try {
+            values.push_back(value);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         if (std::cin.fail()) {
             break;
         }
     }
-    return values;
+    return true;
 }
 
 // A script running `avgdev < data > results` must not be told that all went
 // well when the results reached nobody (a full disk, a closed output).
-int exit_status(int write_error) {
+// Flushes what is pending; when standard output has failed, says why on
+// standard error and returns true.
+bool report_lost_output(int write_error) {
     std::cout.flush();
     note_write_failure(write_error);
     if (!std::cout.fail()) {
-        return EXIT_SUCCESS;
+        return false;
     }
     std::cerr << "avgdev: cannot write the results";
     if (write_error != 0) {
         std::cerr << ": " << std::generic_category().message(write_error);
     }
     std::cerr << std::endl;
-    return EXIT_FAILURE;
+    return true;
+}
+
+// How far the list got tells the user how much memory the input needs.
+void report_out_of_memory(std::size_t values_stored) {
+    std::cerr << "avgdev: not enough memory for more than " << values_stored << " values" << std::endl;
 }
 
 } // namespace
@@ -94,7 +113,14 @@ int main() {
     std::cin >> count;
     write_text("\nElements seperated by a space. eg 1 2 3 4 \n", write_error);
 
-    const std::vector<int> values = read_values(count);
+    std::vector<int> values;
+    if (!read_values(count, values)) {
+        report_out_of_memory(values.size());
+        // The status is 1 either way; output lost before this still deserves
+        // its own line.
+        report_lost_output(write_error);
+        return EXIT_FAILURE;
+    }
 
     write_result("average: ", average(count, values), write_error);
     write_result("deviation: ", deviation(count, values), write_error);
@@ -103,5 +129,5 @@ int main() {
     char closing_character = 0;
     std::cin >> closing_character;
 
-    return exit_status(write_error);
+    return report_lost_output(write_error) ? EXIT_FAILURE : EXIT_SUCCESS;
 }

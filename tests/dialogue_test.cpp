@@ -3,9 +3,12 @@
 // standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "child_process.hpp"
@@ -235,6 +238,71 @@ TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Redirections, LostOutputRedirected, testing::ValuesIn(lost_output_cases),
                          case_name<LostOutputCase>);
+#endif
+
+// Only where the build defines a limit that the program can start under (see
+// tests/CMakeLists.txt for the builds that cannot).
+#ifdef AVGDEV_MEMORY_LIMIT_KIB
+constexpr long long memory_limit_bytes = AVGDEV_MEMORY_LIMIT_KIB * 1024LL;
+// More values than the whole limit could hold, so the list must outgrow it.
+constexpr long long values_beyond_the_limit = memory_limit_bytes / static_cast<long long>(sizeof(int)) + 1;
+
+const std::string out_of_memory_message = "avgdev: not enough memory for more than ";
+const std::string out_of_memory_end = " values\n";
+
+// How many values the program says it held when memory ran out, when
+// `errors` is exactly that one line; nothing when it is anything else.
+std::optional<long long> values_held_when_memory_ran_out(const std::string& errors) {
+    if (!errors.starts_with(out_of_memory_message) || !errors.ends_with(out_of_memory_end)) {
+        return std::nullopt;
+    }
+    const std::string number = errors.substr(out_of_memory_message.size(),
+                                             errors.size() - out_of_memory_message.size() - out_of_memory_end.size());
+    const auto is_digit = [](char character) { return character >= '0' && character <= '9'; };
+    if (number.empty() || !std::all_of(number.begin(), number.end(), is_digit)) {
+        return std::nullopt;
+    }
+    return std::stoll(number);
+}
+
+// Sends "1 " values until the program stops reading them; it has ended once
+// its end of the input pipe is gone.
+void write_values_until_the_program_stops(ChildProcess& avgdev, long long count) {
+    constexpr std::size_t values_per_write = 32768;
+    std::string chunk;
+    for (std::size_t i = 0; i < values_per_write; ++i) {
+        chunk += "1 ";
+    }
+    try {
+        for (long long written = 0; written < count; written += static_cast<long long>(values_per_write)) {
+            avgdev.write_input(chunk);
+        }
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::broken_pipe) {
+            throw;
+        }
+    }
+}
+
+TEST(OutOfMemory, ListTooLongEndsWithStatusOneAndSaysHowFarItGot) {
+    // The limit reaches the shell as an argument ($0), never as command text.
+    std::vector<std::string> shell_arguments{"-c", R"(ulimit -v "$0" && exec "$@")",
+                                             std::to_string(AVGDEV_MEMORY_LIMIT_KIB)};
+    const std::vector<std::string> command = avgdev_command();
+    shell_arguments.insert(shell_arguments.end(), command.begin(), command.end());
+    ChildProcess avgdev("/bin/sh", shell_arguments);
+
+    avgdev.write_input(std::to_string(values_beyond_the_limit) + "\n");
+    write_values_until_the_program_stops(avgdev, values_beyond_the_limit);
+    avgdev.close_input();
+
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
+    EXPECT_EQ(avgdev.output(), count_prompt + hint_line);
+    const std::optional<long long> values_held = values_held_when_memory_ran_out(avgdev.errors());
+    ASSERT_NE(values_held, std::nullopt) << avgdev.errors();
+    EXPECT_GT(*values_held, 0);
+    EXPECT_LT(*values_held, values_beyond_the_limit);
+}
 #endif
 
 } // namespace
