@@ -1,13 +1,19 @@
-# What an install holds. On Windows: avgdev.exe with a README and the licence
-# as text files that Notepad opens, side by side, so an unzipped copy starts
-# by double-click. Elsewhere: the program, its manual page, the README and
+# What an install holds. On Windows: avgdev.exe with a README, the licence
+# and the notices of the toolchain code inside it, as text files that
+# Notepad opens, side by side, so an unzipped copy starts by double-click.
+# Elsewhere: the program, its manual page, the README and
 # the licence, and the Debian copyright file and changelog that a Debian
 # package must carry.
 if(WIN32)
+  # The title's underline is as long as the title, whatever the version.
+  string(LENGTH "${PROJECT_NAME} ${PROJECT_VERSION}" title_length)
+  string(REPEAT "=" ${title_length} README_TITLE_UNDERLINE)
   configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS avgdev RUNTIME DESTINATION .)
-  install(FILES "${PROJECT_BINARY_DIR}/README.txt" "${PROJECT_BINARY_DIR}/LICENSE.txt" DESTINATION .)
+  install(FILES "${PROJECT_BINARY_DIR}/README.txt" "${PROJECT_BINARY_DIR}/LICENSE.txt"
+                "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt" DESTINATION .)
   return()
 endif()
 
