@@ -19,15 +19,48 @@ status is 1 only when the results could not be written.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 
-# The same source gives the same package bytes on any build host: times from
-# the source, directories 0755 whatever the umask, and a checksum file
-# beside each package for `sha256sum -c`.
+# The same source and the same toolchain give the same package bytes on any
+# build host: times from the source, directories 0755 whatever the umask, a
+# checksum file beside each package for `sha256sum -c`, and a buildinfo file
+# that names the toolchain's Debian packages and versions.
 set(CPACK_AVGDEV_SOURCE_DATE_EPOCH "${AVGDEV_SOURCE_DATE_EPOCH}")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                                                 WORLD_EXECUTE)
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/ReproduciblePackage.cmake")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+# The files whose Debian packages the buildinfo file names: the compiler,
+# what it runs and links with, and the build tools. The packaging tools are
+# added when the package is made (cmake/ReproduciblePackage.cmake).
+set(toolchain_queries -print-prog-name=cc1plus -print-prog-name=as -print-prog-name=ld -print-libgcc-file-name
+                      -print-file-name=libstdc++.a)
+if(MINGW)
+  list(APPEND toolchain_queries -print-file-name=crt2.o -print-file-name=libmingwex.a -print-file-name=libpthread.a)
+else()
+  list(APPEND toolchain_queries -print-file-name=libstdc++.so -print-file-name=libc.so)
+endif()
+set(CPACK_AVGDEV_BUILD_FILES "${CMAKE_CXX_COMPILER}" "${CMAKE_AR}" "${CMAKE_STRIP}" "${CMAKE_COMMAND}"
+                             "${CMAKE_CPACK_COMMAND}" "${CMAKE_MAKE_PROGRAM}")
+if(WIN32)
+  list(APPEND CPACK_AVGDEV_BUILD_FILES "${CMAKE_RC_COMPILER}")
+else()
+  list(APPEND CPACK_AVGDEV_BUILD_FILES "${GZIP_PROGRAM}")
+endif()
+foreach(query IN LISTS toolchain_queries)
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" ${query} OUTPUT_VARIABLE tool OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # A program that the compiler finds on PATH comes back as a bare name.
+  if(NOT IS_ABSOLUTE "${tool}")
+    unset(tool_path)
+    find_program(tool_path "${tool}" NO_CACHE)
+    set(tool "${tool_path}")
+  endif()
+  if(tool)
+    list(APPEND CPACK_AVGDEV_BUILD_FILES "${tool}")
+  endif()
+endforeach()
+set(CPACK_AVGDEV_WRITE_BUILDINFO "${PROJECT_SOURCE_DIR}/packaging/write-buildinfo")
+set(CPACK_AVGDEV_VERSION "${PROJECT_VERSION}")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

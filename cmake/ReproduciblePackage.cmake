@@ -6,15 +6,16 @@
 # .deb: CPack adds up Installed-Size from the file system's own sizes,
 # directories included (56 on ext4, 29 on tmpfs for the same files), and the
 # ar container's members take their mode from the umask. The package is
-# unpacked with dpkg-deb, Installed-Size is counted as dpkg counts it
-# (deb-substvars(5): each file rounded up to a KiB, one KiB for each
-# directory), every time is set to SOURCE_DATE_EPOCH, and dpkg-deb packs it
-# again: names in order, root as owner, fixed modes.
+# unpacked with dpkg-deb, Installed-Size is counted as dpkg-gencontrol counts
+# it (see installed_size), every time is set to SOURCE_DATE_EPOCH, and
+# dpkg-deb packs it again: names in order, root as owner, fixed modes.
 #
 # .zip: its members come in the order the file system lists them, with the
 # files' times in the local time zone and the builder's user and group IDs.
 # strip-nondeterminism, Debian's tool for exactly this, sorts them, sets
 # their times, and drops the IDs; the time zone is fixed to UTC for it.
+#
+# Beside each package goes a buildinfo file (packaging/write-buildinfo).
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
@@ -32,11 +33,14 @@ endfunction()
 
 # deb-substvars(5)'s Installed-Size, in KiB, of the unpacked tree's
 # `entries`: the package's files and directories, not its DEBIAN control
-# files. The prefix is compared as a path, since a build path may hold
-# characters that a regular expression would read as operators.
+# files. Each regular file counts its size rounded up to a KiB, and every
+# other object 1 KiB: the directories, and the tree's top directory too,
+# which dpkg-gencontrol counts though it is no entry of the package. The
+# prefix is compared as a path, since a build path may hold characters that
+# a regular expression would read as operators.
 function(installed_size tree entries result)
   set(control_directory "${tree}/DEBIAN")
-  set(size 0)
+  set(size 1)
   foreach(entry IN LISTS entries)
     cmake_path(IS_PREFIX control_directory "${entry}" NORMALIZE is_control_file)
     if(is_control_file)
@@ -86,10 +90,25 @@ function(normalize_zip package)
   run("${CMAKE_COMMAND}" -E env TZ=UTC0 "${STRIP_NONDETERMINISM}" --type zip --timestamp "${epoch}" "${package}")
 endfunction()
 
+# Beside the package, the Debian packages and versions of the toolchain that
+# made it: what a rebuild needs to give the same bytes.
+function(write_buildinfo package)
+  set(files ${CPACK_AVGDEV_BUILD_FILES} ${ARGN})
+  cmake_path(GET package FILENAME name)
+  execute_process(COMMAND "${CPACK_AVGDEV_WRITE_BUILDINFO}" "${package}" "${CPACK_AVGDEV_VERSION}" ${files}
+                  OUTPUT_FILE "${CPACK_PACKAGE_DIRECTORY}/${name}.buildinfo" COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.deb$")
     repack_debian_package("${package}")
+    find_program(DPKG_DEB dpkg-deb)
+    find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+    find_program(FILE_PROGRAM file)
+    write_buildinfo("${package}" "${DPKG_DEB}" "${DPKG_SHLIBDEPS}" perl:Dpkg::Shlibs "${FILE_PROGRAM}")
   elseif(package MATCHES "\\.zip$")
     normalize_zip("${package}")
+    find_program(STRIP_NONDETERMINISM strip-nondeterminism)
+    write_buildinfo("${package}" "${STRIP_NONDETERMINISM}" perl:File::StripNondeterminism perl:Archive::Zip)
   endif()
 endforeach()
