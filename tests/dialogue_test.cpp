@@ -181,19 +181,24 @@ TEST(ConsoleDialogue, IgnoresCommandLineArguments) {
 // "Invalid argument" for a pipe whose reader has gone).
 const std::string lost_output_message = "avgdev: cannot write the results: ";
 
+// The rest of the line after `prefix` when `errors` is exactly one line
+// that begins with it and goes on; nothing when it is anything else.
+std::optional<std::string> one_error_line_after(const std::string& errors, std::string_view prefix) {
+    const std::string line_end = console_text("\n");
+    if (errors.size() < prefix.size() + line_end.size() || !errors.starts_with(prefix) || !errors.ends_with(line_end)) {
+        return std::nullopt;
+    }
+    std::string rest = errors.substr(prefix.size(), errors.size() - prefix.size() - line_end.size());
+    if (rest.empty() || rest.find('\n') != std::string::npos) {
+        return std::nullopt;
+    }
+    return rest;
+}
+
 // The reason in `errors` when they are exactly one lost-output line, or
 // nothing when they are anything else.
 std::optional<std::string> lost_output_reason(const std::string& errors) {
-    const std::string line_end = console_text("\n");
-    if (!errors.starts_with(lost_output_message) || !errors.ends_with(line_end)) {
-        return std::nullopt;
-    }
-    std::string reason =
-        errors.substr(lost_output_message.size(), errors.size() - lost_output_message.size() - line_end.size());
-    if (reason.empty() || reason.find('\n') != std::string::npos) {
-        return std::nullopt;
-    }
-    return reason;
+    return one_error_line_after(errors, lost_output_message);
 }
 
 TEST(LostOutput, ReaderGoneEndsWithStatusOneAndSaysWhy) {
@@ -205,9 +210,20 @@ TEST(LostOutput, ReaderGoneEndsWithStatusOneAndSaysWhy) {
     EXPECT_NE(lost_output_reason(avgdev.errors()), std::nullopt) << avgdev.errors();
 }
 
-// The shell gives the program a standard output that cannot be written, so
-// these need POSIX; there the reason's wording is known.
+// The tests below start the program from a POSIX shell, which gives it a
+// standard output that cannot be written or a memory limit.
 #ifndef _WIN32
+// Starts the avgdev under test from /bin/sh, which runs `script` with the
+// avgdev command as its "$@" and `zeroth_argument` as its $0: the command
+// and the test's values reach the shell as arguments, never as command text.
+ChildProcess start_avgdev_from_shell(const std::string& script, const std::string& zeroth_argument) {
+    std::vector<std::string> shell_arguments{"-c", script, zeroth_argument};
+    const std::vector<std::string> command = avgdev_command();
+    shell_arguments.insert(shell_arguments.end(), command.begin(), command.end());
+    return ChildProcess("/bin/sh", shell_arguments);
+}
+
+// There the reason's wording is known.
 struct LostOutputCase {
     std::string name;
     std::string redirection;
@@ -223,12 +239,7 @@ class LostOutputRedirected : public testing::TestWithParam<LostOutputCase> {};
 
 TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
     const LostOutputCase& tested = GetParam();
-    // The command reaches the shell as arguments ($0 and $@), never as part
-    // of the command text.
-    std::vector<std::string> shell_arguments{"-c", R"(exec "$0" "$@" )" + tested.redirection};
-    const std::vector<std::string> command = avgdev_command();
-    shell_arguments.insert(shell_arguments.end(), command.begin(), command.end());
-    ChildProcess avgdev("/bin/sh", shell_arguments);
+    ChildProcess avgdev = start_avgdev_from_shell(R"(exec "$@" )" + tested.redirection, "sh");
     avgdev.write_input("4\n1 2 3 4\nq\n");
 
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
@@ -238,7 +249,6 @@ TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Redirections, LostOutputRedirected, testing::ValuesIn(lost_output_cases),
                          case_name<LostOutputCase>);
-#endif
 
 // Only where the build defines a limit that the program can start under (see
 // tests/CMakeLists.txt for the builds that cannot).
@@ -247,22 +257,20 @@ constexpr long long memory_limit_bytes = AVGDEV_MEMORY_LIMIT_KIB * 1024LL;
 // More values than the whole limit could hold, so the list must outgrow it.
 constexpr long long values_beyond_the_limit = memory_limit_bytes / static_cast<long long>(sizeof(int)) + 1;
 
-const std::string out_of_memory_message = "avgdev: not enough memory for more than ";
-const std::string out_of_memory_end = " values\n";
-
 // How many values the program says it held when memory ran out, when
 // `errors` is exactly that one line; nothing when it is anything else.
 std::optional<long long> values_held_when_memory_ran_out(const std::string& errors) {
-    if (!errors.starts_with(out_of_memory_message) || !errors.ends_with(out_of_memory_end)) {
+    const std::string_view unit = " values";
+    std::optional<std::string> number = one_error_line_after(errors, "avgdev: not enough memory for more than ");
+    if (!number || !number->ends_with(unit)) {
         return std::nullopt;
     }
-    const std::string number = errors.substr(out_of_memory_message.size(),
-                                             errors.size() - out_of_memory_message.size() - out_of_memory_end.size());
+    number->resize(number->size() - unit.size());
     const auto is_digit = [](char character) { return character >= '0' && character <= '9'; };
-    if (number.empty() || !std::all_of(number.begin(), number.end(), is_digit)) {
+    if (number->empty() || !std::all_of(number->begin(), number->end(), is_digit)) {
         return std::nullopt;
     }
-    return std::stoll(number);
+    return std::stoll(*number);
 }
 
 // Sends "1 " values until the program stops reading them; it has ended once
@@ -285,12 +293,8 @@ void write_values_until_the_program_stops(ChildProcess& avgdev, long long count)
 }
 
 TEST(OutOfMemory, ListTooLongEndsWithStatusOneAndSaysHowFarItGot) {
-    // The limit reaches the shell as an argument ($0), never as command text.
-    std::vector<std::string> shell_arguments{"-c", R"(ulimit -v "$0" && exec "$@")",
-                                             std::to_string(AVGDEV_MEMORY_LIMIT_KIB)};
-    const std::vector<std::string> command = avgdev_command();
-    shell_arguments.insert(shell_arguments.end(), command.begin(), command.end());
-    ChildProcess avgdev("/bin/sh", shell_arguments);
+    ChildProcess avgdev =
+        start_avgdev_from_shell(R"(ulimit -v "$0" && exec "$@")", std::to_string(AVGDEV_MEMORY_LIMIT_KIB));
 
     avgdev.write_input(std::to_string(values_beyond_the_limit) + "\n");
     write_values_until_the_program_stops(avgdev, values_beyond_the_limit);
@@ -303,6 +307,7 @@ TEST(OutOfMemory, ListTooLongEndsWithStatusOneAndSaysHowFarItGot) {
     EXPECT_GT(*values_held, 0);
     EXPECT_LT(*values_held, values_beyond_the_limit);
 }
+#endif
 #endif
 
 } // namespace
