@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <initializer_list>
-#include <iomanip>
+#include <cstddef>
 #include <limits>
+#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "statistics.hpp"
@@ -17,22 +14,40 @@ namespace {
 constexpr int int_max = std::numeric_limits<int>::max();
 constexpr int int_min = std::numeric_limits<int>::min();
 
+// The expected texts are the exact results rounded once, half to even, to
+// six significant digits, worked out apart from this code with rational
+// arithmetic and integer square roots (the method of bench/accuracy).
+//
+// Long lists are given as runs of copies of a value, such as 58 copies of
+// one value and then 9757 of another, and made only in the test that uses
+// them: GoogleTest copies every case several times while it names them.
+struct Run {
+    int copies;
+    int value;
+};
+
 struct StatisticsCase {
     std::string name;
     int count;
     std::vector<int> values;
-    double average;
-    double deviation;
+    std::string average;
+    std::string deviation;
+    std::vector<Run> then_runs{};
 };
 
-// Long lists of a few distinct values, such as 58 copies of one value and
-// then 9757 of another.
-std::vector<int> runs_of(std::initializer_list<std::pair<int, int>> copies_and_values) {
-    std::vector<int> values;
-    for (const auto& [copies, value] : copies_and_values) {
+std::vector<int> list_of(const StatisticsCase& tested) {
+    std::vector<int> values = tested.values;
+    for (const auto& [copies, value] : tested.then_runs) {
         values.insert(values.end(), static_cast<std::size_t>(copies), value);
     }
     return values;
+}
+
+// As avgdev prints a result: the stream's default six significant digits.
+std::string printed(double result) {
+    std::ostringstream text;
+    text << result;
+    return text.str();
 }
 
 std::string case_name(const testing::TestParamInfo<StatisticsCase>& tested) {
@@ -40,56 +55,71 @@ std::string case_name(const testing::TestParamInfo<StatisticsCase>& tested) {
 }
 
 const std::vector<StatisticsCase> statistics_cases{
-    {"OneToFour", 4, {1, 2, 3, 4}, 2.5, std::sqrt(1.25)},
-    {"WholeResults", 8, {2, 4, 4, 4, 5, 5, 7, 9}, 5.0, 2.0},
-    {"Negatives", 2, {-5, -10}, -7.5, 2.5},
-    {"MixedSigns", 3, {-1, 0, 2}, 1.0 / 3.0, std::sqrt(14.0 / 9.0)},
-    {"OneValue", 1, {-42}, -42.0, 0.0},
-    {"AllEqual", 3, {5, 5, 5}, 5.0, 0.0},
-    {"SumBeyond32Bits", 2, {int_max, 1}, 1073741824.0, 1073741823.0},
-    {"SumBelow32Bits", 3, {int_min, int_min, int_min}, int_min, 0.0},
-    {"ExtremesCancel", 2, {int_min, int_max}, -0.5, 2147483647.5},
-    {"OnlyTheFirstCountValues", 2, {1, 3, 1000}, 2.0, 1.0},
-    {"MissingValuesCountAsZero", 3, {1, 0}, 1.0 / 3.0, std::sqrt(2.0 / 9.0)},
-    {"EmptyListCountsAsZeros", 4, {}, 0.0, 0.0},
-    {"HugeCountOneStoredValue", int_max, {int_max}, 1.0, std::sqrt(2147483646.0)},
-    // Sums past 2^53, where the mean itself rounds: identical values still
-    // give 0, and a near-constant list keeps its last printed digit
-    // (0.0766446, the deviation of a 58 : 9757 split one apart).
-    {"IdenticalValuesPastExactMean", 4'194'305, runs_of({{4'194'305, int_max}}), int_max, 0.0},
-    {"NearConstantPastExactMean", 9'815, runs_of({{58, int_max - 1}, {9'757, int_max}}), int_max - 58.0 / 9'815.0,
-     std::sqrt(58.0 * 9'757.0) / 9'815.0},
-    // Both limits in one list: differences reach 4.3e9 and their squares
-    // 1.8e19, and a plain sum of those rounds 56 ulp away from the exact
-    // 1018264999.99999637, enough to print 1.01827e+09 for 1.01826e+09.
-    {"BothLimitsNearARoundingBoundary", 186,
-     runs_of({{11, int_max}, {173, int_min}, {1, -1'969'769'085}, {1, -449'569'745}}), -350'311'689'817.0 / 186.0,
-     1'018'264'999.999'996'37},
+    {"OneToFour", 4, {1, 2, 3, 4}, "2.5", "1.11803"},
+    {"WholeResults", 8, {2, 4, 4, 4, 5, 5, 7, 9}, "5", "2"},
+    {"Negatives", 2, {-5, -10}, "-7.5", "2.5"},
+    {"MixedSigns", 3, {-1, 0, 2}, "0.333333", "1.24722"},
+    {"OneValue", 1, {-42}, "-42", "0"},
+    {"AllEqual", 3, {5, 5, 5}, "5", "0"},
+    {"SumBeyond32Bits", 2, {int_max, 1}, "1.07374e+09", "1.07374e+09"},
+    {"SumBelow32Bits", 3, {int_min, int_min, int_min}, "-2.14748e+09", "0"},
+    {"ExtremesCancel", 2, {int_min, int_max}, "-0.5", "2.14748e+09"},
+    {"OnlyTheFirstCountValues", 2, {1, 3, 1000}, "2", "1"},
+    {"MissingValuesCountAsZero", 3, {1, 0}, "0.333333", "0.471405"},
+    {"EmptyListCountsAsZeros", 4, {}, "0", "0"},
+    {"HugeCountOneStoredValue", int_max, {int_max}, "1", "46340.9"},
+    // Results far below 1: 1 / 2147483647 and sqrt(2147483646) / 2147483647.
+    {"HugeCountStoredOne", int_max, {1}, "4.65661e-10", "2.15792e-05"},
+    // Rounding carries into the next power of ten: 999999.5 is a tie, and
+    // its even neighbour is 1000000.
+    {"TieRoundsUpToOneMillion", 2, {999'999, 1'000'000}, "1e+06", "0.5"},
+    {"OneMillion", 1, {1'000'000}, "1e+06", "0"},
+    // Results exactly halfway between two six-digit numbers go to the even
+    // one, up or down.
+    {"MeanTieRoundsDownToEven", 1, {1'234'565}, "1.23456e+06", "0"},
+    {"MeanTieRoundsUpToEven", 1, {1'234'575}, "1.23458e+06", "0"},
+    {"MeanTieBelowOne", 200, {1'433'245}, "7166.22", "101092"},
+    {"DeviationTieRoundsDownToEven", 2, {1, 2'469'131}, "1.23457e+06", "1.23456e+06"},
+    {"DeviationTieRoundsUpToEven", 2, {0, 2'469'150}, "1.23458e+06", "1.23458e+06"},
+    // Both results are exactly 219178500, and both lines print it alike.
+    {"BothResultsTheSameTie", 6, {0, 0, 0, 438'357'000, 438'357'000, 438'357'000}, "2.19178e+08", "2.19178e+08"},
+    // Sums past 2^53, where a double no longer holds them: the exact means,
+    // 2147465000 + 1 / 4194343 and 2147475000 - 1 / 4194343, lie a hair
+    // above and below a boundary between two six-digit numbers.
+    {"SumPastTwoToThe53AHairAboveABoundary",
+     4'194'343,
+     {},
+     "2.14747e+09",
+     "0.000488279",
+     {{4'194'342, 2'147'465'000}, {1, 2'147'465'001}}},
+    {"SumPastTwoToThe53AHairBelowABoundary",
+     4'194'343,
+     {},
+     "2.14747e+09",
+     "0.000488279",
+     {{4'194'342, 2'147'475'000}, {1, 2'147'474'999}}},
+    {"IdenticalValuesPastTwoToThe53", 4'194'305, {}, "2.14748e+09", "0", {{4'194'305, int_max}}},
+    {"NearConstantNearTheTop", 9'815, {}, "2.14748e+09", "0.0766446", {{58, int_max - 1}, {9'757, int_max}}},
+    // Both limits in one list: the exact deviation, 1018264999.99999637, lies
+    // just below the boundary at 1018265000.
+    {"BothLimitsNearARoundingBoundary",
+     186,
+     {},
+     "-1.8834e+09",
+     "1.01826e+09",
+     {{11, int_max}, {173, int_min}, {1, -1'969'769'085}, {1, -449'569'745}}},
 };
 
 class Statistics : public testing::TestWithParam<StatisticsCase> {};
 
-TEST_P(Statistics, AverageIsTheMeanOfTheFirstCountValues) {
+TEST_P(Statistics, AverageIsTheExactMeanInSixDigits) {
     const StatisticsCase& tested = GetParam();
-    EXPECT_DOUBLE_EQ(average(tested.count, tested.values), tested.average);
+    EXPECT_EQ(printed(average(tested.count, list_of(tested))), tested.average);
 }
 
-// Enough digits to tell any two doubles apart.
-constexpr int all_digits = std::numeric_limits<double>::max_digits10;
-
-// How many doubles lie between two finite doubles of the same sign, the
-// measure of a result's rounding error.
-std::int64_t ulps_apart(double first, double second) {
-    return std::abs(std::bit_cast<std::int64_t>(first) - std::bit_cast<std::int64_t>(second));
-}
-
-// Within two ulp of the exact deviation, for any list: only a result that
-// close to a rounding boundary can print a different sixth digit.
-TEST_P(Statistics, DeviationIsThePopulationStandardDeviation) {
+TEST_P(Statistics, DeviationIsTheExactPopulationDeviationInSixDigits) {
     const StatisticsCase& tested = GetParam();
-    const double computed = deviation(tested.count, tested.values);
-    EXPECT_LE(ulps_apart(computed, tested.deviation), 2)
-        << std::setprecision(all_digits) << computed << " for " << tested.deviation;
+    EXPECT_EQ(printed(deviation(tested.count, list_of(tested))), tested.deviation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Statistics, testing::ValuesIn(statistics_cases), case_name);
