@@ -4,8 +4,18 @@
 # library or start-up object in it that THIRD-PARTY-NOTICES.txt does not
 # cover, so that a toolchain update that pulls in new code cannot pass
 # unnoticed.
-#   cmake -D MAP_FILE=avgdev.map -D NOTICES_FILE=THIRD-PARTY-NOTICES.txt -P CheckThirdPartyNotices.cmake
+#   cmake -D MAP_FILE=avgdev.map -D NOTICES_FILE=THIRD-PARTY-NOTICES.txt
+#         -D BUILD_DIRECTORY=<where the linker ran> -P CheckThirdPartyNotices.cmake
+# Whatever lives in the build directory is avgdev's own code, however the
+# generator hands it to the linker: Ninja gives the objects themselves,
+# Makefiles first archive them into objects.a.
 cmake_minimum_required(VERSION 3.25)
+
+foreach(required IN ITEMS MAP_FILE NOTICES_FILE BUILD_DIRECTORY)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "CheckThirdPartyNotices.cmake needs -D ${required}=...")
+  endif()
+endforeach()
 
 # What the notices cover: the file names listed after "In avgdev.exe from:",
 # up to the blank line that ends that paragraph.
@@ -31,21 +41,34 @@ endif()
 
 # What the program holds, in GNU ld's map: the archive members that it
 # pulled in, one "path/libname.a(member.o)" line each, and the objects that
-# it loaded whole, such as the start-up code ("LOAD /path/crt2.o"). Objects
-# given by a relative path are the project's own, compiled in the build tree.
+# it loaded whole, such as the start-up code ("LOAD /path/crt2.o"). A
+# relative path is relative to the build directory, where the linker runs.
+function(is_own_code path result)
+  cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY "${BUILD_DIRECTORY}" NORMALIZE OUTPUT_VARIABLE absolute)
+  cmake_path(IS_PREFIX BUILD_DIRECTORY "${absolute}" NORMALIZE own)
+  set(${result} ${own} PARENT_SCOPE)
+endfunction()
+
 file(STRINGS "${MAP_FILE}" map_lines)
 set(held)
 foreach(line IN LISTS map_lines)
   if(line MATCHES "^([^ ][^(]*\\.a)\\(([^)]+)\\)")
-    cmake_path(GET CMAKE_MATCH_1 FILENAME archive)
-    list(APPEND held "${archive}(${CMAKE_MATCH_2})")
-  elseif(line MATCHES "^LOAD (/.*\\.o)$")
-    cmake_path(GET CMAKE_MATCH_1 FILENAME object)
-    list(APPEND held "${object}")
+    set(path "${CMAKE_MATCH_1}")
+    set(part "(${CMAKE_MATCH_2})")
+  elseif(line MATCHES "^LOAD (.*\\.o)$")
+    set(path "${CMAKE_MATCH_1}")
+    set(part "")
+  else()
+    continue()
+  endif()
+  is_own_code("${path}" own)
+  if(NOT own)
+    cmake_path(GET path FILENAME file_name)
+    list(APPEND held "${file_name}${part}")
   endif()
 endforeach()
 if(NOT held)
-  message(FATAL_ERROR "${MAP_FILE} lists no library member or start-up object: is it a GNU ld map?")
+  message(FATAL_ERROR "${MAP_FILE} lists no toolchain library member or start-up object: is it a GNU ld map?")
 endif()
 
 set(uncovered)
