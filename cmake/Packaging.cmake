@@ -9,15 +9,15 @@ set(CPACK_PACKAGE_VENDOR "The avgdev developers")
 set(CPACK_PACKAGE_CONTACT "The avgdev developers <avgdev@avgdev.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "avgdev asks how many integers will follow, reads them from the console
-or a pipe, and prints their mean and their population standard deviation
-with six significant digits. The average's integer sum is exact for any
-count of 32-bit values, and the deviation is within a few units in the last
-place of the exact value. It never asks again: at the first input it cannot
-read it stops reading, takes a number beyond the 32-bit range as the nearest
-limit and every value still missing as 0, prints the results and ends
-without waiting. Its exit status is 1 only when the results could not be
-written or memory ran out for the values.")
+    "avgdev asks how many integers will follow, reads them from the console,
+a pipe or a file, and prints their mean and their population standard
+deviation with six significant digits. Both are computed exactly in
+integers and rounded once, so every printed digit is the exact value's, on
+every platform. It never asks again: at the first input it cannot read it
+stops reading, takes a number beyond the 32-bit range as the nearest limit
+and every value still missing as 0, prints the results and ends without
+waiting. Its exit status is 1 only when the results could not be written or
+memory ran out for the values.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 
