@@ -29,8 +29,6 @@ class Unsigned128 {
         return *this;
     }
 
-    friend constexpr Unsigned128 operator+(Unsigned128 first, Unsigned128 second) { return first += second; }
-
     friend constexpr Unsigned128 operator-(Unsigned128 minuend, Unsigned128 subtrahend) {
         const std::uint64_t borrow = minuend.low_ < subtrahend.low_ ? 1 : 0;
         return {minuend.high_ - subtrahend.high_ - borrow, minuend.low_ - subtrahend.low_};

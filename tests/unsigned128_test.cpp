@@ -54,7 +54,9 @@ TEST(Unsigned128Arithmetic, AdditionCarriesIntoTheHighWord) {
     Unsigned128 sum = all_ones;
     sum += 1;
     EXPECT_EQ(sum, Unsigned128(1, 0));
-    EXPECT_EQ(Unsigned128(2, all_ones) + Unsigned128(3, 2), Unsigned128(6, 1));
+    Unsigned128 total(2, all_ones);
+    total += Unsigned128(3, 2);
+    EXPECT_EQ(total, Unsigned128(6, 1));
 }
 
 TEST(Unsigned128Arithmetic, SubtractionBorrowsFromTheHighWord) {
