@@ -23,10 +23,18 @@
 
 static_assert(std::is_same_v<int, std::int32_t>, "values and the count are signed 32-bit integers");
 
-// Fast-math lets the compiler assume that no NaN and no negative zero
-// occur, and a count of 0 or below gives exactly those.
-#if defined(__FAST_MATH__) || defined(_M_FP_FAST)
-#error "avgdev's results for a count of 0 or below need IEEE 754 arithmetic: build without -ffast-math or /fp:fast"
+// A count of 0 or below gives NaN or negative zero, printed "nan" and "-0".
+// -ffinite-math-only (part of -ffast-math) lets the compiler assume that no
+// NaN occurs, and optimising GCC and clang then take std::isnan for false
+// and print "-nan"; -fno-signed-zeros lets it assume no negative zero.
+// Working around each assumption where it bites today would hold only until
+// a compiler bites elsewhere, and the statistics are integer arithmetic that
+// such flags cannot speed up, so a build that makes either assumption stops.
+// GCC and clang announce finite math, GCC also the lack of signed zeros
+// (clang does not), and Visual C++ announces /fp:fast.
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__ != 0) ||                          \
+    defined(__NO_SIGNED_ZEROS__) || defined(_M_FP_FAST)
+#error "counts 0 and below print NaN or -0: build without -ffast-math, -ffinite-math-only, -fno-signed-zeros, /fp:fast"
 #endif
 
 // How many of the first `count` positions the list really holds; none for a
