@@ -101,6 +101,15 @@ const std::vector<DialogueCase> dialogue_cases{
     {"CountBelow32Bits", "-99999999999\n", false, "-0", "-0"},
     {"ValueAbove32Bits", "2\n99999999999 1\n", false, "1.07374e+09", "1.07374e+09"},
     {"ValueBelow32Bits", "2\n-99999999999 1\n", false, "-1.07374e+09", "1.07374e+09"},
+    // One past a limit may take another path through the C++ library than
+    // eleven digits do: where long has 32 bits, as on Windows, the library's
+    // own range check for long decides, not the int extractor's.
+    {"CountOnePastTheLargest", "2147483648\n", false, "0", "0"},
+    {"CountOnePastTheSmallest", "-2147483649\n", false, "-0", "-0"},
+    {"ValueOnePastTheLargest", "2\n2147483648 1\n", false, "1.07374e+09", "1.07374e+09"},
+    {"ValueOnePastTheSmallest", "2\n-2147483649 1\n", false, "-1.07374e+09", "1.07374e+09"},
+    // Read in full, the largest count reads the values that follow it.
+    {"LargestCountThenEndOfInput", "2147483647\n1 2", true, "1.39698e-09", "4.82525e-05"},
     {"EndOfInputAtTheCount", "", true, "nan", "nan"},
     {"EndOfInputAmongValues", "3\n5\n", true, "1.66667", "2.35702"},
     {"EndOfInputRightAfterDigits", "3\n5", true, "1.66667", "2.35702"},
@@ -154,17 +163,40 @@ TEST(ConsoleDialogue, ShowsEachPromptWhileWaitingForItsAnswer) {
     EXPECT_EQ(avgdev.errors(), "");
 }
 
-TEST(ConsoleDialogue, CountZeroStillWaitsForTheClosingCharacter) {
+// Input read without a failure leaves the closing read waiting. For the
+// limits themselves a failed read would print the same results, so only the
+// wait tells that they were read as numbers in range.
+struct WaitingCase {
+    std::string name;
+    std::string input;
+    std::string average;
+    std::string deviation;
+};
+
+const std::vector<WaitingCase> waiting_cases{
+    {"CountZero", "0\n", "nan", "nan"},
+    {"SmallestCount", "-2147483648\n", "-0", "-0"},
+    {"LargestValue", "2\n2147483647 1\n", "1.07374e+09", "1.07374e+09"},
+    {"SmallestValue", "2\n-2147483648 1\n", "-1.07374e+09", "1.07374e+09"},
+};
+
+class WaitingDialogue : public testing::TestWithParam<WaitingCase> {};
+
+TEST_P(WaitingDialogue, WaitsForTheClosingCharacter) {
+    const WaitingCase& tested = GetParam();
     ChildProcess avgdev = start_avgdev();
-    avgdev.write_input("0\n");
+    avgdev.write_input(tested.input);
 
     ASSERT_TRUE(avgdev.wait_for_output_ending(closing_prompt, hang_timeout)) << avgdev.output();
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
 
     avgdev.write_input("x\n");
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 0);
-    EXPECT_EQ(avgdev.output(), whole_dialogue("nan", "nan"));
+    EXPECT_EQ(avgdev.output(), whole_dialogue(tested.average, tested.deviation));
+    EXPECT_EQ(avgdev.errors(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadWithoutFailure, WaitingDialogue, testing::ValuesIn(waiting_cases), case_name<WaitingCase>);
 
 TEST(ConsoleDialogue, IgnoresCommandLineArguments) {
     ChildProcess avgdev = start_avgdev({"--help", "-v", "values.txt"});
