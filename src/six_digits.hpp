@@ -15,20 +15,22 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <numeric>
 
 #include "unsigned128.hpp"
 
 namespace six_digits_detail {
 
 // 10^0 to 10^19, all that fit 64 bits; each is also exact as a double.
+// Each entry is ten times the one before, and no product past the last one
+// is formed, since 10^20 would not fit.
 constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
     constexpr std::uint64_t decimal_base = 10;
     std::array<std::uint64_t, 20> powers{};
-    std::uint64_t power = 1;
-    for (std::uint64_t& entry : powers) {
-        entry = power;
-        power *= decimal_base;
-    }
+    powers.fill(decimal_base);
+    powers.front() = 1;
+    std::partial_sum(powers.begin(), powers.end(), powers.begin(), std::multiplies<>());
     return powers;
 }();
 
