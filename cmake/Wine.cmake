@@ -9,8 +9,18 @@ endif()
 find_program(WINE_PROGRAM NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
 find_program(WINESERVER_PROGRAM NAMES wineserver wineserver64 HINTS /usr/lib/wine REQUIRED)
 
+set(script_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # A prefix of the build's own, thrown away with the build tree.
 set(WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh.in" "${CMAKE_BINARY_DIR}/run-under-wine.sh" @ONLY
-               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/run-under-wine.sh")
+set(WINE_RUNNER "${CMAKE_BINARY_DIR}/run-under-wine.sh")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh.in" "${WINE_RUNNER}" @ONLY
+               FILE_PERMISSIONS ${script_permissions})
+set(CMAKE_CROSSCOMPILING_EMULATOR "${WINE_RUNNER}")
+
+# The console tests' runner: the same, on a display and in a prefix of
+# their own.
+set(WINE_CONSOLE_PREFIX "${CMAKE_BINARY_DIR}/wine-console-prefix")
+set(WINE_CONSOLE_RUNNER "${CMAKE_BINARY_DIR}/run-at-wine-console.sh")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/run-at-wine-console.sh.in" "${WINE_CONSOLE_RUNNER}" @ONLY
+               FILE_PERMISSIONS ${script_permissions})

@@ -9,8 +9,10 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "child_process.hpp"
+#include "windows_command_line.hpp"
 
 namespace {
 
@@ -45,25 +47,6 @@ Pipe make_pipe(bool child_reads) {
     return pipe;
 }
 
-// The command line as the C runtime splits it again: every word quoted,
-// with quotes and the backslashes before them escaped.
-std::string quoted(const std::string& word) {
-    std::string result = "\"";
-    std::size_t backslashes = 0;
-    for (const char character : word) {
-        if (character == '\\') {
-            ++backslashes;
-            continue;
-        }
-        const std::size_t copies = character == '"' ? 2 * backslashes + 1 : backslashes;
-        result.append(copies, '\\');
-        backslashes = 0;
-        result += character;
-    }
-    result.append(2 * backslashes, '\\');
-    return result + "\"";
-}
-
 } // namespace
 
 struct ChildProcess::Handles {
@@ -80,11 +63,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     Pipe output_pipe = make_pipe(false);
     Pipe errors_pipe = make_pipe(false);
 
-    std::string command_line = quoted(program);
-    for (const std::string& argument : arguments) {
-        command_line += ' ';
-        command_line += quoted(argument);
-    }
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::string command_line = windows_command_line(words);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);

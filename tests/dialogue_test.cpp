@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "avgdev_under_test.hpp"
 #include "child_process.hpp"
 
 namespace {
@@ -20,18 +21,6 @@ namespace {
 constexpr ChildProcess::Duration hang_timeout{60'000};
 // How long the program must keep waiting for input to count as waiting.
 constexpr ChildProcess::Duration waiting_period{500};
-
-// The words that start the avgdev under test. A Linux build for another
-// processor starts only through the emulator that runs these tests.
-std::vector<std::string> avgdev_command(const std::vector<std::string>& arguments = {}) {
-    std::vector<std::string> words;
-#ifdef AVGDEV_PROGRAM_EMULATOR
-    words.emplace_back(AVGDEV_PROGRAM_EMULATOR);
-#endif
-    words.emplace_back(AVGDEV_PROGRAM_UNDER_TEST);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    return words;
-}
 
 ChildProcess start_avgdev(const std::vector<std::string>& arguments = {}) {
     const std::vector<std::string> words = avgdev_command(arguments);
@@ -53,12 +42,12 @@ std::string console_text(std::string_view text) {
     return result;
 }
 
-const std::string count_prompt = console_text("Number of integers going to be inputed: ");
-const std::string hint_line = console_text("\nElements seperated by a space. eg 1 2 3 4 \n");
-const std::string closing_prompt = console_text("Enter any character then press <enter> to quit \n");
+const std::string count_prompt = console_text(dialogue_text::count_prompt);
+const std::string hint_line = console_text(dialogue_text::hint_line);
+const std::string closing_prompt = console_text(dialogue_text::closing_prompt);
 
 std::string result_lines(std::string_view average, std::string_view deviation) {
-    return console_text("average: " + std::string(average) + "\ndeviation: " + std::string(deviation) + "\n");
+    return console_text(dialogue_text::result_lines(average, deviation));
 }
 
 // The program never echoes its input, so every run writes the same dialogue

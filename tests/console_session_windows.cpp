@@ -1,0 +1,195 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console_session.hpp"
+#include "windows_command_line.hpp"
+
+namespace {
+
+[[noreturn]] void throw_error(DWORD error, const std::string& what) {
+    throw std::system_error(static_cast<int>(error), std::system_category(), what);
+}
+
+// Wine makes a usable console only where it can draw its window, on an X
+// display; elsewhere the console's handles exist but every call on them
+// fails. Windows itself needs nothing.
+const std::string no_console_hint = "no usable console; under Wine, run the test on an X display (the windows preset "
+                                    "starts one from the xvfb package)";
+
+HANDLE open_console(const wchar_t* name) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        throw_error(GetLastError(), "opening the console: " + no_console_hint);
+    }
+    return handle;
+}
+
+// One key pressed and released, as the keyboard delivers it to the console.
+struct Key {
+    wchar_t character;
+    WORD virtual_key;
+    DWORD modifiers;
+};
+
+Key key_for(char typed) {
+    if (typed == '\n') {
+        return {L'\r', VK_RETURN, 0};
+    }
+    if (typed == '\x1a') {
+        return {L'\x1a', 'Z', LEFT_CTRL_PRESSED};
+    }
+    const auto character = static_cast<wchar_t>(static_cast<unsigned char>(typed));
+    const SHORT scan = VkKeyScanW(character);
+    constexpr SHORT shift_flag = 0x100;
+    constexpr SHORT virtual_key_mask = 0xff;
+    return {character, static_cast<WORD>(scan & virtual_key_mask),
+            static_cast<DWORD>((scan & shift_flag) != 0 ? SHIFT_PRESSED : 0)};
+}
+
+} // namespace
+
+struct ConsoleSession::Handles {
+    HANDLE process = nullptr;
+    HANDLE input = INVALID_HANDLE_VALUE;
+    HANDLE output = INVALID_HANDLE_VALUE;
+    std::optional<int> exit_status;
+};
+
+ConsoleSession::ConsoleSession(const std::vector<std::string>& command) : handles_(std::make_unique<Handles>()) {
+    // A console of the test's own, fresh for each session, which the
+    // program shares with it.
+    FreeConsole();
+    if (AllocConsole() == 0) {
+        throw_error(GetLastError(), "AllocConsole: " + no_console_hint);
+    }
+    handles_->input = open_console(L"CONIN$");
+    handles_->output = open_console(L"CONOUT$");
+    CONSOLE_SCREEN_BUFFER_INFO screen_information{};
+    if (GetConsoleScreenBufferInfo(handles_->output, &screen_information) == 0) {
+        throw_error(GetLastError(), "GetConsoleScreenBufferInfo: " + no_console_hint);
+    }
+
+    std::string command_line = windows_command_line(command);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = handles_->input;
+    startup.hStdOutput = handles_->output;
+    startup.hStdError = handles_->output;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessA(command.front().c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &started) == 0) {
+        throw_error(GetLastError(), "cannot start " + command.front());
+    }
+    CloseHandle(started.hThread);
+    handles_->process = started.hProcess;
+}
+
+ConsoleSession::~ConsoleSession() {
+    if (handles_->process != nullptr) {
+        if (!exit_status()) {
+            TerminateProcess(handles_->process, 1);
+            WaitForSingleObject(handles_->process, INFINITE);
+        }
+        CloseHandle(handles_->process);
+    }
+    for (HANDLE handle : {handles_->input, handles_->output}) {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+    FreeConsole();
+}
+
+void ConsoleSession::type(std::string_view keys) {
+    for (const char typed : keys) {
+        const Key key = key_for(typed);
+        std::array<INPUT_RECORD, 2> records{};
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            records[i].EventType = KEY_EVENT;
+            KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
+            event.bKeyDown = i == 0 ? TRUE : FALSE;
+            event.wRepeatCount = 1;
+            event.wVirtualKeyCode = key.virtual_key;
+            event.uChar.UnicodeChar = key.character;
+            event.dwControlKeyState = key.modifiers;
+        }
+        DWORD written = 0;
+        if (WriteConsoleInputW(handles_->input, records.data(), static_cast<DWORD>(records.size()), &written) == 0) {
+            throw_error(GetLastError(), "typing at the console");
+        }
+    }
+}
+
+std::string ConsoleSession::as_shown(std::string_view text) {
+    std::string shown;
+    for (const char character : text) {
+        if (character == '\n') {
+            while (!shown.empty() && shown.back() == ' ') {
+                shown.pop_back();
+            }
+        }
+        shown += character;
+    }
+    while (!shown.empty() && shown.back() == ' ') {
+        shown.pop_back();
+    }
+    return shown;
+}
+
+std::string ConsoleSession::echo_of(std::string_view keys) {
+    std::string echo;
+    for (const char key : keys) {
+        echo += key == '\x1a' ? std::string("^Z") : std::string(1, key);
+    }
+    return echo;
+}
+
+void ConsoleSession::read_screen() {
+    CONSOLE_SCREEN_BUFFER_INFO screen_information{};
+    if (GetConsoleScreenBufferInfo(handles_->output, &screen_information) == 0) {
+        throw_error(GetLastError(), "GetConsoleScreenBufferInfo");
+    }
+    const COORD cursor = screen_information.dwCursorPosition;
+    std::vector<wchar_t> cells(static_cast<std::size_t>(screen_information.dwSize.X));
+    std::string shown;
+    for (SHORT row = 0; row <= cursor.Y; ++row) {
+        DWORD read = 0;
+        if (ReadConsoleOutputCharacterW(handles_->output, cells.data(), static_cast<DWORD>(cells.size()), COORD{0, row},
+                                        &read) == 0) {
+            throw_error(GetLastError(), "ReadConsoleOutputCharacterW");
+        }
+        std::string line;
+        for (DWORD column = 0; column < read; ++column) {
+            // The dialogue is plain ASCII; anything else shows as '?'.
+            const wchar_t cell = cells[column];
+            line += cell < 0x80 ? static_cast<char>(cell) : '?';
+        }
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
+        }
+        if (row > 0) {
+            shown += '\n';
+        }
+        shown += line;
+    }
+    screen_ = shown;
+}
+
+std::optional<int> ConsoleSession::exit_status() {
+    if (!handles_->exit_status && WaitForSingleObject(handles_->process, 0) == WAIT_OBJECT_0) {
+        DWORD status = 0;
+        GetExitCodeProcess(handles_->process, &status);
+        handles_->exit_status = static_cast<int>(status);
+    }
+    return handles_->exit_status;
+}
