@@ -22,9 +22,9 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 
 # The same source and the same toolchain give the same package bytes on any
-# build host: times from the source, directories 0755 whatever the umask, a
-# checksum file beside each package for `sha256sum -c`, and a buildinfo file
-# that names the toolchain's Debian packages and versions.
+# build host: times from the source, modes as Debian sets them whatever the
+# umask, a checksum file beside each package for `sha256sum -c`, and a
+# buildinfo file that names the Debian packages and versions that took part.
 set(CPACK_AVGDEV_SOURCE_DATE_EPOCH "${AVGDEV_SOURCE_DATE_EPOCH}")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ

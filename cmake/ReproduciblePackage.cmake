@@ -7,8 +7,10 @@
 # directories included (56 on ext4, 29 on tmpfs for the same files), and the
 # ar container's members take their mode from the umask. The package is
 # unpacked with dpkg-deb, Installed-Size is counted as dpkg-gencontrol counts
-# it (see installed_size), every time is set to SOURCE_DATE_EPOCH, and
-# dpkg-deb packs it again: names in order, root as owner, fixed modes.
+# it (see installed_size), every time is set to SOURCE_DATE_EPOCH, every
+# mode is set as Debian's own packaging sets it (directories and
+# executables 0755, every other file 0644, whatever the umask or the staged
+# modes), and dpkg-deb packs it again: names in order, root as owner.
 #
 # .zip: its members come in the order the file system lists them, with the
 # files' times in the local time zone and the builder's user and group IDs.
@@ -59,6 +61,7 @@ endfunction()
 function(repack_debian_package package)
   require_program(DPKG_DEB dpkg-deb dpkg)
   require_program(TOUCH touch coreutils)
+  require_program(CHMOD chmod coreutils)
   set(tree "${CPACK_TOPLEVEL_DIRECTORY}/reproducible")
   file(REMOVE_RECURSE "${tree}")
   run("${DPKG_DEB}" --raw-extract "${package}" "${tree}")
@@ -69,16 +72,13 @@ function(repack_debian_package package)
   string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${size}\n" control "${control}")
   file(WRITE "${tree}/DEBIAN/control" "${control}")
 
-  # dpkg-deb records the directories' own modes, which unpacking left to
-  # the umask, and clamps times at SOURCE_DATE_EPOCH but keeps older ones.
-  set(directories "${tree}")
-  foreach(entry IN LISTS everything)
-    if(IS_DIRECTORY "${entry}")
-      list(APPEND directories "${entry}")
-    endif()
-  endforeach()
-  file(CHMOD ${directories} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                                        WORLD_EXECUTE)
+  # dpkg-deb records the modes as they are: the directories' were left to
+  # the umask by unpacking, and a file installed with its source's
+  # permissions keeps the umask's too. As dh_fixperms does: 0755 for
+  # directories and for files that anyone may run, 0644 for every other
+  # file; symbolic links keep theirs. dpkg-deb also clamps times at
+  # SOURCE_DATE_EPOCH but keeps older ones.
+  run("${CHMOD}" -R u=rwX,go=rX "${tree}")
   run("${TOUCH}" --no-dereference --date=@${epoch} "${tree}" ${everything})
 
   run("${DPKG_DEB}" --root-owner-group -Zgzip --build "${tree}" "${package}")
