@@ -30,8 +30,10 @@ static_assert(std::is_same_v<int, std::int32_t>, "values and the count are signe
 // Working around each assumption where it bites today would hold only until
 // a compiler bites elsewhere, and the statistics are integer arithmetic that
 // such flags cannot speed up, so a build that makes either assumption stops.
-// GCC and clang announce finite math, GCC also the lack of signed zeros
-// (clang does not), and Visual C++ announces /fp:fast.
+// GCC and clang announce finite math, GCC also the lack of signed zeros, and
+// Visual C++ announces /fp:fast. clang announces none of -fno-honor-nans,
+// -fno-signed-zeros and -fno-honor-infinities, so they pass unseen; built
+// with -fno-honor-nans and -O2, the program prints "-nan" for a count of 0.
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__ != 0) ||                          \
     defined(__NO_SIGNED_ZEROS__) || defined(_M_FP_FAST)
 #error "counts 0 and below print NaN or -0: build without -ffast-math, -ffinite-math-only, -fno-signed-zeros, /fp:fast"

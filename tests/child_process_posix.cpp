@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "child_process.hpp"
+#include "exit_status.hpp"
 
 namespace {
 
@@ -55,10 +56,6 @@ void read_if_ready(const pollfd& watched, int& descriptor, std::string& text) {
         close_if_open(descriptor);
     }
 }
-
-// The shell's convention for a program that a signal ended, so that a crash
-// never reads as success.
-constexpr int signal_status_base = 128;
 
 } // namespace
 
@@ -167,10 +164,7 @@ bool ChildProcess::collect_once(Clock::time_point deadline) {
 
 std::optional<int> ChildProcess::exit_status() {
     if (!handles_->exit_status) {
-        int status = 0;
-        if (waitpid(handles_->process, &status, WNOHANG) == handles_->process) {
-            handles_->exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : signal_status_base + WTERMSIG(status);
-        }
+        handles_->exit_status = exit_status_if_ended(handles_->process);
     }
     return handles_->exit_status;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "exit_status.hpp"
 #include "windows_command_line.hpp"
 
 namespace {
@@ -165,10 +166,8 @@ bool ChildProcess::collect_once(Clock::time_point deadline) {
 }
 
 std::optional<int> ChildProcess::exit_status() {
-    if (!handles_->exit_status && WaitForSingleObject(handles_->process, 0) == WAIT_OBJECT_0) {
-        DWORD status = 0;
-        GetExitCodeProcess(handles_->process, &status);
-        handles_->exit_status = static_cast<int>(status);
+    if (!handles_->exit_status) {
+        handles_->exit_status = exit_status_if_ended(handles_->process);
     }
     return handles_->exit_status;
 }

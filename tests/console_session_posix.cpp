@@ -11,16 +11,13 @@
 #include <system_error>
 
 #include "console_session.hpp"
+#include "exit_status.hpp"
 
 namespace {
 
 [[noreturn]] void throw_system_error(const std::string& what, int error) {
     throw std::system_error(error, std::generic_category(), what);
 }
-
-// The shell's convention for a program that a signal ended, so that a crash
-// never reads as success.
-constexpr int signal_status_base = 128;
 
 // Once the program has ended, the last of its output can still be on its
 // way through the terminal; the end of the terminal's other side says that
@@ -157,10 +154,7 @@ void ConsoleSession::read_screen() {
 
 std::optional<int> ConsoleSession::exit_status() {
     if (!handles_->exit_status) {
-        int status = 0;
-        if (waitpid(handles_->process, &status, WNOHANG) == handles_->process) {
-            handles_->exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : signal_status_base + WTERMSIG(status);
-        }
+        handles_->exit_status = exit_status_if_ended(handles_->process);
     }
     return handles_->exit_status;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console_session.hpp"
+#include "exit_status.hpp"
 #include "windows_command_line.hpp"
 
 namespace {
@@ -186,10 +187,8 @@ void ConsoleSession::read_screen() {
 }
 
 std::optional<int> ConsoleSession::exit_status() {
-    if (!handles_->exit_status && WaitForSingleObject(handles_->process, 0) == WAIT_OBJECT_0) {
-        DWORD status = 0;
-        GetExitCodeProcess(handles_->process, &status);
-        handles_->exit_status = static_cast<int>(status);
+    if (!handles_->exit_status) {
+        handles_->exit_status = exit_status_if_ended(handles_->process);
     }
     return handles_->exit_status;
 }
