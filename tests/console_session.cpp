@@ -18,10 +18,11 @@ const std::string& ConsoleSession::screen() {
 
 bool ConsoleSession::wait_for_screen(const std::string& expected, Duration timeout) {
     const auto deadline = Clock::now() + timeout;
-    while (screen() != expected && Clock::now() < deadline) {
+    // Once the program has ended, the screen shows all it ever will.
+    while (screen() != expected && !exit_status() && Clock::now() < deadline) {
         std::this_thread::sleep_for(poll_interval);
     }
-    return screen_ == expected;
+    return screen() == expected;
 }
 
 bool ConsoleSession::still_running_after(Duration period) {

@@ -51,7 +51,7 @@ class ConsoleSession {
     const std::string& screen();
 
     // Waits until the screen shows exactly `expected`; false when it still
-    // does not after `timeout`.
+    // does not after `timeout`, or once the program has ended without it.
     bool wait_for_screen(const std::string& expected, Duration timeout);
     // Reports whether the program has still not ended after `period`.
     bool still_running_after(Duration period);

@@ -41,19 +41,31 @@ struct Key {
     DWORD modifiers;
 };
 
+// The virtual key comes from the character itself for the keys that the
+// tests type, so that it does not depend on the keyboard layout that Wine
+// reads from the X server: Enter, Ctrl+Z, the blank, digits and letters.
 Key key_for(char typed) {
+    const auto character = static_cast<wchar_t>(static_cast<unsigned char>(typed));
     if (typed == '\n') {
         return {L'\r', VK_RETURN, 0};
     }
     if (typed == '\x1a') {
-        return {L'\x1a', 'Z', LEFT_CTRL_PRESSED};
+        return {character, 'Z', LEFT_CTRL_PRESSED};
     }
-    const auto character = static_cast<wchar_t>(static_cast<unsigned char>(typed));
-    const SHORT scan = VkKeyScanW(character);
-    constexpr SHORT shift_flag = 0x100;
-    constexpr SHORT virtual_key_mask = 0xff;
-    return {character, static_cast<WORD>(scan & virtual_key_mask),
-            static_cast<DWORD>((scan & shift_flag) != 0 ? SHIFT_PRESSED : 0)};
+    if (typed == ' ') {
+        return {character, VK_SPACE, 0};
+    }
+    if (typed >= '0' && typed <= '9') {
+        return {character, static_cast<WORD>(typed), 0};
+    }
+    if (typed >= 'a' && typed <= 'z') {
+        return {character, static_cast<WORD>(typed - 'a' + 'A'), 0};
+    }
+    if (typed >= 'A' && typed <= 'Z') {
+        return {character, static_cast<WORD>(typed), SHIFT_PRESSED};
+    }
+    // Any other character reaches the console through its character alone.
+    return {character, 0, 0};
 }
 
 } // namespace
