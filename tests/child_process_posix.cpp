@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "child_process.hpp"
-#include "exit_status.hpp"
+#include "started_program.hpp"
 
 namespace {
 
@@ -89,12 +89,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(words);
 
     const int error = posix_spawn(&handles_->process, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

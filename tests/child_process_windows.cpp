@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "child_process.hpp"
-#include "exit_status.hpp"
-#include "windows_command_line.hpp"
+#include "started_program.hpp"
 
 namespace {
 

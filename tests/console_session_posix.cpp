@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "console_session.hpp"
-#include "exit_status.hpp"
+#include "started_program.hpp"
 
 namespace {
 
@@ -70,12 +70,7 @@ ConsoleSession::ConsoleSession(const std::vector<std::string>& command) : handle
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
 
     std::vector<std::string> words = command;
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(words);
 
     const int error = posix_spawn(&handles_->process, argv.front(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

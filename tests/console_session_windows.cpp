@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "console_session.hpp"
-#include "exit_status.hpp"
-#include "windows_command_line.hpp"
+#include "started_program.hpp"
 
 namespace {
 
