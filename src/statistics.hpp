@@ -39,13 +39,11 @@ static_assert(std::is_same_v<int, std::int32_t>, "values and the count are signe
 #error "counts 0 and below print NaN or -0: build without -ffast-math, -ffinite-math-only, -fno-signed-zeros, /fp:fast"
 #endif
 
-// How many of the first `count` positions the list really holds; none for a
-// count of zero or less.
-inline std::size_t stored_positions(int count, const std::vector<int>& values) {
-    if (count <= 0) {
-        return 0;
-    }
-    return std::min(static_cast<std::size_t>(count), values.size());
+// How many of the first `positions` the list really holds. Both statistics
+// settle a count of zero or less before they look at the list, so the
+// positions are an unsigned number.
+inline std::size_t stored_positions(std::uint32_t positions, const std::vector<int>& values) {
+    return std::min(static_cast<std::size_t>(positions), values.size());
 }
 
 // A count of 0 or below reads no value and divides 0.0 by the count as it
@@ -55,9 +53,9 @@ inline double no_values_result(int count) {
 }
 
 // 64 bits hold the sum of 2^31 values of magnitude up to 2^31.
-inline std::int64_t sum_of_values(int count, const std::vector<int>& values) {
+inline std::int64_t sum_of_values(std::uint32_t positions, const std::vector<int>& values) {
     std::int64_t sum = 0;
-    const std::size_t stored = stored_positions(count, values);
+    const std::size_t stored = stored_positions(positions, values);
     for (std::size_t i = 0; i < stored; ++i) {
         sum += values[i];
     }
@@ -76,8 +74,9 @@ inline double average(int count, const std::vector<int>& values) {
     if (count <= 0) {
         return no_values_result(count);
     }
-    const std::int64_t sum = sum_of_values(count, values);
-    const double magnitude = root_over_count_to_six_digits(square_of(sum), static_cast<std::uint32_t>(count));
+    const auto positions = static_cast<std::uint32_t>(count);
+    const std::int64_t sum = sum_of_values(positions, values);
+    const double magnitude = root_over_count_to_six_digits(square_of(sum), positions);
     return sum < 0 ? -magnitude : magnitude;
 }
 
@@ -90,14 +89,14 @@ inline double deviation(int count, const std::vector<int>& values) {
     if (count <= 0) {
         return std::sqrt(no_values_result(count));
     }
+    const auto positions = static_cast<std::uint32_t>(count);
     std::int64_t sum = 0;
     Unsigned128 sum_of_squares;
-    const std::size_t stored = stored_positions(count, values);
+    const std::size_t stored = stored_positions(positions, values);
     for (std::size_t i = 0; i < stored; ++i) {
         const std::int64_t value = values[i];
         sum += value;
         sum_of_squares += static_cast<std::uint64_t>(value * value);
     }
-    const auto positions = static_cast<std::uint32_t>(count);
     return root_over_count_to_six_digits(sum_of_squares * positions - square_of(sum), positions);
 }

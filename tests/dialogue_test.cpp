@@ -14,6 +14,12 @@
 #include "avgdev_under_test.hpp"
 #include "child_process.hpp"
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Generous: these only catch a program that hangs or holds its prompt back,
@@ -248,12 +254,18 @@ ChildProcess start_avgdev_from_shell(const std::string& script, const std::strin
 struct LostOutputCase {
     std::string name;
     std::string redirection;
+    std::string input;
     std::string reason;
 };
 
+const std::string four_values = "4\n1 2 3 4\nq\n";
+
 const std::vector<LostOutputCase> lost_output_cases{
-    {"DiskFull", ">/dev/full", "No space left on device"},
-    {"OutputClosed", ">&-", "Bad file descriptor"},
+    {"DiskFull", ">/dev/full", four_values, "No space left on device"},
+    {"OutputClosed", ">&-", four_values, "Bad file descriptor"},
+    // Every read then fails with a reason of its own; the message keeps the
+    // first write's.
+    {"DiskFullAndInputClosed", ">/dev/full <&-", "", "No space left on device"},
 };
 
 class LostOutputRedirected : public testing::TestWithParam<LostOutputCase> {};
@@ -261,7 +273,7 @@ class LostOutputRedirected : public testing::TestWithParam<LostOutputCase> {};
 TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
     const LostOutputCase& tested = GetParam();
     ChildProcess avgdev = start_avgdev_from_shell(R"(exec "$@" )" + tested.redirection, "sh");
-    avgdev.write_input("4\n1 2 3 4\nq\n");
+    avgdev.write_input(tested.input);
 
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
     EXPECT_EQ(avgdev.output(), "");
@@ -270,6 +282,41 @@ TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Redirections, LostOutputRedirected, testing::ValuesIn(lost_output_cases),
                          case_name<LostOutputCase>);
+
+#ifdef __linux__
+// A memory file sealed against writes, which the program's shell opens
+// through /proc: every write to it fails with EPERM, errno 1.
+class WriteSealedFile {
+  public:
+    WriteSealedFile() : descriptor_(memfd_create("avgdev-output", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {
+        if (descriptor_ < 0 || fcntl(descriptor_, F_ADD_SEALS, F_SEAL_WRITE) != 0) {
+            throw std::system_error(errno, std::generic_category(), "a memory file sealed against writes");
+        }
+    }
+    ~WriteSealedFile() { close(descriptor_); }
+    WriteSealedFile(const WriteSealedFile&) = delete;
+    WriteSealedFile& operator=(const WriteSealedFile&) = delete;
+    WriteSealedFile(WriteSealedFile&&) = delete;
+    WriteSealedFile& operator=(WriteSealedFile&&) = delete;
+
+    [[nodiscard]] std::string path() const {
+        return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor_);
+    }
+
+  private:
+    int descriptor_;
+};
+
+// The lowest errno is a reason like any other.
+TEST(LostOutput, WriteRefusedSaysWhy) {
+    const WriteSealedFile sealed;
+    ChildProcess avgdev = start_avgdev_from_shell(R"(exec "$@" >"$0")", sealed.path());
+    avgdev.write_input(four_values);
+
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
+    EXPECT_EQ(lost_output_reason(avgdev.errors()), "Operation not permitted") << avgdev.errors();
+}
+#endif
 
 // Only where the build defines a limit that the program can start under (see
 // tests/CMakeLists.txt for the builds that cannot).
@@ -313,20 +360,45 @@ void write_values_until_the_program_stops(ChildProcess& avgdev, long long count)
     }
 }
 
-TEST(OutOfMemory, ListTooLongEndsWithStatusOneAndSaysHowFarItGot) {
-    ChildProcess avgdev =
-        start_avgdev_from_shell(R"(ulimit -v "$0" && exec "$@")", std::to_string(AVGDEV_MEMORY_LIMIT_KIB));
+// The avgdev under test under the memory limit, its standard output
+// redirected as `redirection` says.
+ChildProcess start_avgdev_under_the_memory_limit(const std::string& redirection) {
+    return start_avgdev_from_shell(R"(ulimit -v "$0" && exec "$@" )" + redirection,
+                                   std::to_string(AVGDEV_MEMORY_LIMIT_KIB));
+}
 
+void send_more_values_than_the_limit_holds(ChildProcess& avgdev) {
     avgdev.write_input(std::to_string(values_beyond_the_limit) + "\n");
     write_values_until_the_program_stops(avgdev, values_beyond_the_limit);
     avgdev.close_input();
+}
+
+void expect_a_count_of_values_held(const std::string& line) {
+    const std::optional<long long> values_held = values_held_when_memory_ran_out(line);
+    ASSERT_NE(values_held, std::nullopt) << line;
+    EXPECT_GT(*values_held, 0);
+    EXPECT_LT(*values_held, values_beyond_the_limit);
+}
+
+TEST(OutOfMemory, ListTooLongEndsWithStatusOneAndSaysHowFarItGot) {
+    ChildProcess avgdev = start_avgdev_under_the_memory_limit("");
+    send_more_values_than_the_limit_holds(avgdev);
 
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
     EXPECT_EQ(avgdev.output(), count_prompt + hint_line);
-    const std::optional<long long> values_held = values_held_when_memory_ran_out(avgdev.errors());
-    ASSERT_NE(values_held, std::nullopt) << avgdev.errors();
-    EXPECT_GT(*values_held, 0);
-    EXPECT_LT(*values_held, values_beyond_the_limit);
+    expect_a_count_of_values_held(avgdev.errors());
+}
+
+// Both failures are told, in the order they happened.
+TEST(OutOfMemory, OutputLostBeforeIsToldToo) {
+    ChildProcess avgdev = start_avgdev_under_the_memory_limit(">/dev/full");
+    send_more_values_than_the_limit_holds(avgdev);
+
+    EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
+    const std::string& errors = avgdev.errors();
+    const std::size_t second_line = errors.find('\n') + 1;
+    expect_a_count_of_values_held(errors.substr(0, second_line));
+    EXPECT_EQ(lost_output_reason(errors.substr(second_line)), "No space left on device") << errors;
 }
 #endif
 #endif

@@ -81,6 +81,10 @@ const std::vector<StatisticsCase> statistics_cases{
     {"MeanTieBelowOne", 200, {1'433'245}, "7166.22", "101092"},
     {"DeviationTieRoundsDownToEven", 2, {1, 2'469'131}, "1.23457e+06", "1.23456e+06"},
     {"DeviationTieRoundsUpToEven", 2, {0, 2'469'150}, "1.23458e+06", "1.23458e+06"},
+    // The deviation, sqrt(9 x 10^18 - 18) / 3, lies a hair below 10^9 and its
+    // double estimate rounds up to 10^9, so the first scale tried is one too
+    // low; its six digits, 999999.999..., then round up to 1000000.
+    {"DeviationAHairBelowABillion", 3, {1'243'694'211, 0, -1'205'697'294}, "1.26656e+07", "1e+09"},
     // Both results are exactly 219178500, and both lines print it alike.
     {"BothResultsTheSameTie", 6, {0, 0, 0, 438'357'000, 438'357'000, 438'357'000}, "2.19178e+08", "2.19178e+08"},
     // Sums past 2^53, where a double no longer holds them: the exact means,
