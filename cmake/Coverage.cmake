@@ -1,0 +1,38 @@
+# The coverage preset's build: every program and test counts the lines and
+# branches that it runs (GCC's --coverage), and two targets work on the
+# counts. coverage_reset deletes them, so that a report tells of one test
+# run only; coverage_report has gcovr list, file by file, the lines and
+# branches of src/ that no test ran, and fails when any line is among them.
+# A line that no input can reach may carry gcovr's exclusion marker, with a
+# comment that proves it.
+#
+# Branches are reported, not required: GCC adds branches of its own (for
+# exceptions, for the guards of static objects) that no test could take.
+# gcovr leaves out those it recognises.
+option(AVGDEV_COVERAGE "Count the lines and branches that the tests run, and report those of src/ left unrun" OFF)
+if(NOT AVGDEV_COVERAGE)
+  return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  message(FATAL_ERROR "AVGDEV_COVERAGE needs GCC, whose gcov reads the counts for gcovr")
+endif()
+find_program(GCOVR_PROGRAM gcovr REQUIRED)
+
+add_compile_options(--coverage)
+add_link_options(--coverage)
+
+add_custom_target(
+  coverage_reset
+  COMMAND find "${PROJECT_BINARY_DIR}" -name "*.gcda" -delete
+  COMMENT "Deleting the counts of earlier runs"
+  VERBATIM)
+
+set(gcovr_options --root "${PROJECT_SOURCE_DIR}" --filter "${PROJECT_SOURCE_DIR}/src/" --exclude-unreachable-branches
+                  --exclude-throw-branches)
+add_custom_target(
+  coverage_report
+  COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} --branches "${PROJECT_BINARY_DIR}"
+  COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} --fail-under-line 100 "${PROJECT_BINARY_DIR}"
+  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+  COMMENT "Branches, then lines, of src/ that no test ran; any such line fails"
+  VERBATIM)
