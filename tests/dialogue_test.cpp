@@ -314,7 +314,7 @@ TEST(LostOutput, WriteRefusedSaysWhy) {
     avgdev.write_input(four_values);
 
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
-    EXPECT_EQ(lost_output_reason(avgdev.errors()), "Operation not permitted") << avgdev.errors();
+    EXPECT_EQ(lost_output_reason(avgdev.errors()), std::string("Operation not permitted")) << avgdev.errors();
 }
 #endif
 
@@ -398,7 +398,7 @@ TEST(OutOfMemory, OutputLostBeforeIsToldToo) {
     const std::string& errors = avgdev.errors();
     const std::size_t second_line = errors.find('\n') + 1;
     expect_a_count_of_values_held(errors.substr(0, second_line));
-    EXPECT_EQ(lost_output_reason(errors.substr(second_line)), "No space left on device") << errors;
+    EXPECT_EQ(lost_output_reason(errors.substr(second_line)), std::string("No space left on device")) << errors;
 }
 #endif
 #endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ template <typename Case> std::string case_name(const testing::TestParamInfo<Case
     return tested.param.name;
 }
 
+// A failure names the case rather than dumping its bytes.
+template <typename Case> void print_case(const Case& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
 // sqrt(9 x 10^18 - 18) / 3, the deviation of 1243694211, 0 and -1205697294,
 // lies a hair below 10^9, and its double estimate rounds up to 10^9.
 const Unsigned128 a_hair_below_three_billion_squared{9'000'000'000'000'000'000U - 18U};
@@ -29,6 +35,10 @@ struct EstimateCase {
     std::uint32_t count;
     int scale;
 };
+
+void PrintTo(const EstimateCase& tested, std::ostream* out) {
+    print_case(tested, out);
+}
 
 const std::vector<EstimateCase> estimate_cases{
     {"RootOfTwo", 2, 1, 5},
@@ -56,6 +66,10 @@ struct QuotientCase {
     std::uint64_t doubled_quotient;
     bool exact;
 };
+
+void PrintTo(const QuotientCase& tested, std::ostream* out) {
+    print_case(tested, out);
+}
 
 const std::vector<QuotientCase> quotient_cases{
     {"RootOfTwo", 2, 1, 5, 282'842, false},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ std::string printed(double result) {
 
 std::string case_name(const testing::TestParamInfo<StatisticsCase>& tested) {
     return tested.param.name;
+}
+
+// A failure names the case rather than dumping its bytes.
+void PrintTo(const StatisticsCase& tested, std::ostream* out) {
+    *out << tested.name;
 }
 
 const std::vector<StatisticsCase> statistics_cases{
