@@ -20,11 +20,6 @@ template <typename Case> std::string case_name(const testing::TestParamInfo<Case
     return tested.param.name;
 }
 
-// A failure names the case rather than dumping its bytes.
-template <typename Case> void print_case(const Case& tested, std::ostream* out) {
-    *out << tested.name;
-}
-
 // sqrt(9 x 10^18 - 18) / 3, the deviation of 1243694211, 0 and -1205697294,
 // lies a hair below 10^9, and its double estimate rounds up to 10^9.
 const Unsigned128 a_hair_below_three_billion_squared{9'000'000'000'000'000'000U - 18U};
@@ -36,8 +31,9 @@ struct EstimateCase {
     int scale;
 };
 
+// A failure names the case rather than dumping its bytes.
 void PrintTo(const EstimateCase& tested, std::ostream* out) {
-    print_case(tested, out);
+    *out << tested.name;
 }
 
 const std::vector<EstimateCase> estimate_cases{
@@ -68,7 +64,7 @@ struct QuotientCase {
 };
 
 void PrintTo(const QuotientCase& tested, std::ostream* out) {
-    print_case(tested, out);
+    *out << tested.name;
 }
 
 const std::vector<QuotientCase> quotient_cases{
