@@ -82,11 +82,10 @@ bool read_values(int count, std::vector<int>& values) {
 
 // A script running `avgdev < data > results` must not be told that all went
 // well when the results reached nobody (a full disk, a closed output).
-// Flushes what is pending; when standard output has failed, says why on
-// standard error and returns true.
+// Every write was flushed and checked as it was made, so nothing is pending
+// here; when standard output has failed, says why on standard error and
+// returns true.
 bool report_lost_output(int write_error) {
-    std::cout.flush();
-    note_write_failure(write_error);
     if (!std::cout.fail()) {
         return false;
     }
