@@ -53,6 +53,9 @@ struct DoubledQuotient {
     bool exact;
 };
 
+// The count and the scale come in the order of the expression, like the
+// radicand and the count everywhere else; the tests pass each at its place.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline DoubledQuotient doubled_quotient(Unsigned128 radicand, std::uint32_t count, int scale) {
     // A positive scale multiplies the root by 10^scale, which is the
     // radicand multiplied by 10^(2 x scale); a negative one divides.
@@ -86,6 +89,7 @@ struct ScaledQuotient {
 // The doubled quotient with six digits before the half, and its scale,
 // found by stepping one power of ten at a time from `first_scale` while it
 // has too few digits or too many.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline ScaledQuotient six_digit_quotient(Unsigned128 radicand, std::uint32_t count, int first_scale) {
     int scale = first_scale;
     for (;;) {

@@ -289,6 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Redirections, LostOutputRedirected, testing::ValuesIn(l
 class WriteSealedFile {
   public:
     WriteSealedFile() : descriptor_(memfd_create("avgdev-output", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {
+        // fcntl is the C library's only way to seal a file, and it is variadic.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
         if (descriptor_ < 0 || fcntl(descriptor_, F_ADD_SEALS, F_SEAL_WRITE) != 0) {
             throw std::system_error(errno, std::generic_category(), "a memory file sealed against writes");
         }
