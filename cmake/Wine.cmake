@@ -8,6 +8,16 @@ endif()
 # wrappers are installed too.
 find_program(WINE_PROGRAM NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
 find_program(WINESERVER_PROGRAM NAMES wineserver wineserver64 HINTS /usr/lib/wine REQUIRED)
+# Wine's loader starts each program through the preloader beside it, which
+# claims the addresses that Windows programs expect before anything else
+# lands there. Debian only suggests it (package wine64-preloader); without
+# it, about one start in a few thousand finds its brk heap over one of
+# them and ends at once with status 1, silently (tests/RECORDS.md), and a
+# test fails at random.
+if(NOT EXISTS "${WINE_PROGRAM}-preloader")
+  message(FATAL_ERROR "${WINE_PROGRAM}-preloader is missing: without it Wine fails to start a program now and then, "
+                      "and tests fail at random. On Debian, install the package wine64-preloader.")
+endif()
 
 set(script_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
