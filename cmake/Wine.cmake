@@ -28,9 +28,3 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh.in" "${WINE_RUNNER}"
                FILE_PERMISSIONS ${script_permissions})
 set(CMAKE_CROSSCOMPILING_EMULATOR "${WINE_RUNNER}")
 
-# The console tests' runner: the same, on a display and in a prefix of
-# their own.
-set(WINE_CONSOLE_PREFIX "${CMAKE_BINARY_DIR}/wine-console-prefix")
-set(WINE_CONSOLE_RUNNER "${CMAKE_BINARY_DIR}/run-at-wine-console.sh")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/run-at-wine-console.sh.in" "${WINE_CONSOLE_RUNNER}" @ONLY
-               FILE_PERMISSIONS ${script_permissions})

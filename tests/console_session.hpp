@@ -2,7 +2,7 @@
 // test types at the console key by key and reads back what the console
 // shows. On Linux and other POSIX systems that is a pseudo-terminal in the
 // terminal's default mode (whole lines, echoed); on Windows a Win32
-// console, which Wine draws only on an X display.
+// console of the program's own, without a window.
 //
 // Keys are written as characters: a printable character is its own key,
 // '\n' is Enter, '\x04' Ctrl-D and '\x1a' Ctrl+Z.

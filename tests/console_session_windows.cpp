@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "console_session.hpp"
@@ -17,18 +19,28 @@ namespace {
     throw std::system_error(static_cast<int>(error), std::system_category(), what);
 }
 
-// Wine makes a usable console only where it can draw its window, on an X
-// display; elsewhere the console's handles exist but every call on them
-// fails. Windows itself needs nothing.
-const std::string no_console_hint = "no usable console; under Wine, run the test on an X display (the windows preset "
-                                    "starts one from the xvfb package)";
+// A program started with CREATE_NO_WINDOW gets a console of its own: on
+// Windows before CreateProcess returns, under Wine as the program starts
+// up, so it may not be there yet. Generous: this only stops a program that
+// never gets one.
+void attach_to_console_of(HANDLE process, DWORD process_id) {
+    constexpr std::chrono::milliseconds poll_interval{10};
+    constexpr std::chrono::seconds timeout{60};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (AttachConsole(process_id) == 0) {
+        const DWORD error = GetLastError();
+        if (exit_status_if_ended(process) || std::chrono::steady_clock::now() >= deadline) {
+            throw_error(error, "attaching to the program's console");
+        }
+        std::this_thread::sleep_for(poll_interval);
+    }
+}
 
 HANDLE open_console(const wchar_t* name) {
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+    HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        throw_error(GetLastError(), "opening the console: " + no_console_hint);
+        throw_error(GetLastError(), "opening the console");
     }
     return handle;
 }
@@ -69,58 +81,59 @@ Key key_for(char typed) {
 
 } // namespace
 
+// Owns what a session opens, so that a session that fails half-way, such
+// as one whose program never gets a console, leaves no program running.
 struct ConsoleSession::Handles {
     HANDLE process = nullptr;
     HANDLE input = INVALID_HANDLE_VALUE;
     HANDLE output = INVALID_HANDLE_VALUE;
     std::optional<int> exit_status;
+
+    Handles() = default;
+    Handles(const Handles&) = delete;
+    Handles& operator=(const Handles&) = delete;
+    Handles(Handles&&) = delete;
+    Handles& operator=(Handles&&) = delete;
+    ~Handles() {
+        if (process != nullptr) {
+            if (!exit_status_if_ended(process)) {
+                TerminateProcess(process, 1);
+                WaitForSingleObject(process, INFINITE);
+            }
+            CloseHandle(process);
+        }
+        for (HANDLE handle : {input, output}) {
+            if (handle != INVALID_HANDLE_VALUE) {
+                CloseHandle(handle);
+            }
+        }
+        FreeConsole();
+    }
 };
 
 ConsoleSession::ConsoleSession(const std::vector<std::string>& command) : handles_(std::make_unique<Handles>()) {
-    // A console of the test's own, fresh for each session, which the
-    // program shares with it.
+    // The program gets a fresh console of its own, which the test then
+    // shares. It has no window, which no test reads and which under Wine
+    // would need an X display. AttachConsole takes only a process with no
+    // console.
     FreeConsole();
-    if (AllocConsole() == 0) {
-        throw_error(GetLastError(), "AllocConsole: " + no_console_hint);
-    }
-    handles_->input = open_console(L"CONIN$");
-    handles_->output = open_console(L"CONOUT$");
-    CONSOLE_SCREEN_BUFFER_INFO screen_information{};
-    if (GetConsoleScreenBufferInfo(handles_->output, &screen_information) == 0) {
-        throw_error(GetLastError(), "GetConsoleScreenBufferInfo: " + no_console_hint);
-    }
-
     std::string command_line = windows_command_line(command);
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = handles_->input;
-    startup.hStdOutput = handles_->output;
-    startup.hStdError = handles_->output;
     PROCESS_INFORMATION started{};
-    if (CreateProcessA(command.front().c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &started) == 0) {
+    if (CreateProcessA(command.front().c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                       nullptr, &startup, &started) == 0) {
         throw_error(GetLastError(), "cannot start " + command.front());
     }
     CloseHandle(started.hThread);
     handles_->process = started.hProcess;
+    attach_to_console_of(started.hProcess, started.dwProcessId);
+    handles_->input = open_console(L"CONIN$");
+    handles_->output = open_console(L"CONOUT$");
 }
 
-ConsoleSession::~ConsoleSession() {
-    if (handles_->process != nullptr) {
-        if (!exit_status()) {
-            TerminateProcess(handles_->process, 1);
-            WaitForSingleObject(handles_->process, INFINITE);
-        }
-        CloseHandle(handles_->process);
-    }
-    for (HANDLE handle : {handles_->input, handles_->output}) {
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-        }
-    }
-    FreeConsole();
-}
+// Kills the program if it is still running: see Handles.
+ConsoleSession::~ConsoleSession() = default;
 
 void ConsoleSession::type(std::string_view keys) {
     for (const char typed : keys) {
