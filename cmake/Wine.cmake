@@ -11,7 +11,7 @@ find_program(WINESERVER_PROGRAM NAMES wineserver wineserver64 HINTS /usr/lib/win
 # Wine's loader starts each program through the preloader beside it, which
 # claims the addresses that Windows programs expect before anything else
 # lands there. Debian only suggests it (package wine64-preloader); without
-# it, about one start in a few thousand finds its brk heap over one of
+# it, one start in several thousand finds its brk heap over one of
 # them and ends at once with status 1, silently (tests/RECORDS.md), and a
 # test fails at random.
 if(NOT EXISTS "${WINE_PROGRAM}-preloader")

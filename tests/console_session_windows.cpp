@@ -29,7 +29,10 @@ void attach_to_console_of(HANDLE process, DWORD process_id) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (AttachConsole(process_id) == 0) {
         const DWORD error = GetLastError();
-        if (exit_status_if_ended(process) || std::chrono::steady_clock::now() >= deadline) {
+        if (exit_status_if_ended(process)) {
+            throw_error(error, "attaching to the console of a program that has ended");
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
             throw_error(error, "attaching to the program's console");
         }
         std::this_thread::sleep_for(poll_interval);
