@@ -27,4 +27,3 @@ set(WINE_RUNNER "${CMAKE_BINARY_DIR}/run-under-wine.sh")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh.in" "${WINE_RUNNER}" @ONLY
                FILE_PERMISSIONS ${script_permissions})
 set(CMAKE_CROSSCOMPILING_EMULATOR "${WINE_RUNNER}")
-
