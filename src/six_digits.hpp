@@ -54,7 +54,7 @@ struct DoubledQuotient {
 };
 
 // The count and the scale come in the order of the expression, like the
-// radicand and the count everywhere else; the tests pass each at its place.
+// radicand and the count everywhere else.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline DoubledQuotient doubled_quotient(Unsigned128 radicand, std::uint32_t count, int scale) {
     // A positive scale multiplies the root by 10^scale, which is the
@@ -88,7 +88,8 @@ struct ScaledQuotient {
 
 // The doubled quotient with six digits before the half, and its scale,
 // found by stepping one power of ten at a time from `first_scale` while it
-// has too few digits or too many.
+// has too few digits or too many. The parameters come in doubled_quotient's
+// order, and the tests pass each at its place.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline ScaledQuotient six_digit_quotient(Unsigned128 radicand, std::uint32_t count, int first_scale) {
     int scale = first_scale;
