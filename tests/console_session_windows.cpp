@@ -56,8 +56,8 @@ struct Key {
 };
 
 // The virtual key comes from the character itself for the keys that the
-// tests type, so that it does not depend on the keyboard layout that Wine
-// reads from the X server: Enter, Ctrl+Z, the blank, digits and letters.
+// tests type (Enter, Ctrl+Z, the blank, digits and letters), not from the
+// keyboard layout, which differs from one machine to the next.
 Key key_for(char typed) {
     const auto character = static_cast<wchar_t>(static_cast<unsigned char>(typed));
     if (typed == '\n') {

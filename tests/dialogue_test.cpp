@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -77,6 +78,11 @@ template <typename Case> std::string case_name(const testing::TestParamInfo<Case
     return tested.param.name;
 }
 
+// A failure names the case rather than dumping its bytes.
+void PrintTo(const DialogueCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
 const std::vector<DialogueCase> dialogue_cases{
     {"FourValues", "4\n1 2 3 4\nq\n", false, "2.5", "1.11803"},
     {"WholeResultsHaveNoPoint", "8\n2 4 4 4 5 5 7 9\nq\n", false, "5", "2"},
@@ -128,9 +134,10 @@ TEST_P(Dialogue, WritesTheWholeDialogueAndEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(dialogue_cases), case_name<DialogueCase>);
 
-// Step by step, as at the console: each prompt is on the screen while the
-// program waits, and the closing read waits through blank lines.
-TEST(ConsoleDialogue, ShowsEachPromptWhileWaitingForItsAnswer) {
+// Step by step on pipes, as a person would answer at the console: each
+// prompt has been written while the program waits, and the closing read
+// waits through blank lines.
+TEST(PipedDialogue, ShowsEachPromptWhileWaitingForItsAnswer) {
     ChildProcess avgdev = start_avgdev();
 
     ASSERT_TRUE(avgdev.wait_for_output_ending(count_prompt, hang_timeout)) << avgdev.output();
@@ -175,6 +182,10 @@ const std::vector<WaitingCase> waiting_cases{
     {"SmallestValue", "2\n-2147483648 1\n", "-1.07374e+09", "1.07374e+09"},
 };
 
+void PrintTo(const WaitingCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
 class WaitingDialogue : public testing::TestWithParam<WaitingCase> {};
 
 TEST_P(WaitingDialogue, WaitsForTheClosingCharacter) {
@@ -193,7 +204,7 @@ TEST_P(WaitingDialogue, WaitsForTheClosingCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(ReadWithoutFailure, WaitingDialogue, testing::ValuesIn(waiting_cases), case_name<WaitingCase>);
 
-TEST(ConsoleDialogue, IgnoresCommandLineArguments) {
+TEST(PipedDialogue, IgnoresCommandLineArguments) {
     ChildProcess avgdev = start_avgdev({"--help", "-v", "values.txt"});
     avgdev.write_input("2\n1 3\nq\n");
 
@@ -267,6 +278,10 @@ const std::vector<LostOutputCase> lost_output_cases{
     // first write's.
     {"DiskFullAndInputClosed", ">/dev/full <&-", "", "No space left on device"},
 };
+
+void PrintTo(const LostOutputCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class LostOutputRedirected : public testing::TestWithParam<LostOutputCase> {};
 

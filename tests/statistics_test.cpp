@@ -84,7 +84,7 @@ const std::vector<StatisticsCase> statistics_cases{
     // one, up or down.
     {"MeanTieRoundsDownToEven", 1, {1'234'565}, "1.23456e+06", "0"},
     {"MeanTieRoundsUpToEven", 1, {1'234'575}, "1.23458e+06", "0"},
-    {"MeanTieBelowOne", 200, {1'433'245}, "7166.22", "101092"},
+    {"MeanTieBelowTheUnitsDigit", 200, {1'433'245}, "7166.22", "101092"},
     {"DeviationTieRoundsDownToEven", 2, {1, 2'469'131}, "1.23457e+06", "1.23456e+06"},
     {"DeviationTieRoundsUpToEven", 2, {0, 2'469'150}, "1.23458e+06", "1.23458e+06"},
     // The deviation, sqrt(9 x 10^18 - 18) / 3, lies a hair below 10^9 and its

@@ -40,6 +40,11 @@ const std::vector<ProductCase> product_cases{
     {"MixedBits", 0x1234'5678'9ABC'DEF0, 0xFEDC'BA98'7654'3210, {0x121F'A00A'D77D'7422, 0x236D'88FE'5618'CF00}},
 };
 
+// A failure names the case rather than dumping its bytes.
+void PrintTo(const ProductCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
 class FullProduct : public testing::TestWithParam<ProductCase> {};
 
 TEST_P(FullProduct, HoldsEveryBitOfTheProduct) {
@@ -70,11 +75,13 @@ TEST(Unsigned128Arithmetic, MultiplicationByA64BitNumberKeepsBothWords) {
     EXPECT_EQ(Unsigned128(3, 7) * 0, Unsigned128(0));
 }
 
-TEST(Unsigned128Arithmetic, HighWordDecidesTheOrder) {
+TEST(Unsigned128Arithmetic, OrdersByTheHighWordThenTheLow) {
     EXPECT_LT(Unsigned128(0, all_ones), Unsigned128(1, 0));
     EXPECT_GT(Unsigned128(2, 0), Unsigned128(1, all_ones));
     EXPECT_LT(Unsigned128(1, 1), Unsigned128(1, 2));
-    EXPECT_EQ(Unsigned128(1, 2), Unsigned128(1, 2));
+    // Equal numbers are ordered as equal: neither is above or below.
+    EXPECT_LE(Unsigned128(1, 2), Unsigned128(1, 2));
+    EXPECT_GE(Unsigned128(1, 2), Unsigned128(1, 2));
 }
 
 TEST(Unsigned128Arithmetic, ApproximationCountsTheHighWord) {
@@ -87,6 +94,10 @@ struct SquareRootCase {
     Unsigned128 radicand;
     std::uint64_t root;
 };
+
+void PrintTo(const SquareRootCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 // Perfect squares and their neighbours, where a root that is one off
 // shows.
