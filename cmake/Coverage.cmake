@@ -1,8 +1,10 @@
 # The coverage preset's build: every program and test counts the lines and
-# branches that it runs (GCC's --coverage), and two targets work on the
+# branches that it runs (GCC's --coverage), and three targets work on the
 # counts. coverage_reset deletes them, so that a report tells of one test
 # run only; coverage_report has gcovr list, file by file, the lines and
-# branches of src/ that no test ran, and fails when any line is among them.
+# branches of src/ that no test ran, and fails when any line is among them;
+# coverage_html writes the same report, line by line, as web pages in
+# coverage-html/ of the build folder.
 # A line that no input can reach may carry gcovr's exclusion marker, with a
 # comment that proves it.
 #
@@ -35,4 +37,14 @@ add_custom_target(
   COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} --fail-under-line 100 "${PROJECT_BINARY_DIR}"
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
   COMMENT "Branches, then lines, of src/ that no test ran; any such line fails"
+  VERBATIM)
+
+set(html_folder "${PROJECT_BINARY_DIR}/coverage-html")
+add_custom_target(
+  coverage_html
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${html_folder}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${html_folder}"
+  COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} --branches --html-details "${html_folder}/index.html" "${PROJECT_BINARY_DIR}"
+  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+  COMMENT "The coverage report of src/, line by line: ${html_folder}/index.html"
   VERBATIM)
