@@ -18,8 +18,12 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output)
 
+# On failure, what it said but the changes it lists, one line each: the
+# reason is among the few lines left, not hundreds of lines down.
 if(NOT status STREQUAL EXPECTED_STATUS)
-  message(FATAL_ERROR "mutation-check ${arguments}, in ${WORKING_DIRECTORY}: status ${status}, not ${EXPECTED_STATUS}:\n${output}")
+  string(REGEX REPLACE "\nsrc/[^\n]*" "" said "\n${output}")
+  message(FATAL_ERROR "mutation-check ${arguments}, in ${WORKING_DIRECTORY}: status ${status}, not ${EXPECTED_STATUS};"
+                      " it said, but for the changes listed:${said}")
 endif()
 string(FIND "${output}" "${EXPECTED_TEXT}" text_at)
 if(text_at EQUAL -1)
