@@ -1,5 +1,8 @@
 #include "child_process.hpp"
 
+#include <chrono>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {

@@ -7,8 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "child_process.hpp"
 #include "started_program.hpp"
@@ -77,9 +84,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         throw_system_error("ignoring SIGPIPE", errno);
     }
 
-    Pipe input_pipe = make_pipe();
-    Pipe output_pipe = make_pipe();
-    Pipe errors_pipe = make_pipe();
+    const Pipe input_pipe = make_pipe();
+    const Pipe output_pipe = make_pipe();
+    const Pipe errors_pipe = make_pipe();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

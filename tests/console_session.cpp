@@ -1,5 +1,8 @@
 #include "console_session.hpp"
 
+#include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {

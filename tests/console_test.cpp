@@ -4,7 +4,9 @@
 // Windows a Win32 console, where Ctrl+Z and Enter end the input.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <fstream>
+#include <ios>
 #include <ostream>
 #include <sstream>
 #include <string>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -392,7 +393,9 @@ void send_more_values_than_the_limit_holds(ChildProcess& avgdev) {
 
 void expect_a_count_of_values_held(const std::string& line) {
     const std::optional<long long> values_held = values_held_when_memory_ran_out(line);
-    ASSERT_NE(values_held, std::nullopt) << line;
+    if (!values_held) {
+        FAIL() << "no count of values held in: " << line;
+    }
     EXPECT_GT(*values_held, 0);
     EXPECT_LT(*values_held, values_beyond_the_limit);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "six_digits.hpp"
+#include "unsigned128.hpp"
 
 namespace {
 

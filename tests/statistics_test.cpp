@@ -33,7 +33,9 @@ struct StatisticsCase {
     std::vector<int> values;
     std::string average;
     std::string deviation;
-    std::vector<Run> then_runs{};
+    // Rows without later runs leave it out; GCC's -Wmissing-field-initializers
+    // would warn of each such row but for this initializer.
+    std::vector<Run> then_runs{}; // NOLINT(readability-redundant-member-init)
 };
 
 std::vector<int> list_of(const StatisticsCase& tested) {

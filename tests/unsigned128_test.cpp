@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ios>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -8,7 +9,10 @@
 
 #include "unsigned128.hpp"
 
-// GoogleTest prints both sides of a failed comparison with this.
+// GoogleTest prints both sides of a failed comparison with this, found by
+// argument-dependent lookup in Unsigned128's namespace, the global one: in
+// an unnamed namespace it would not be found.
+// NOLINTNEXTLINE(misc-use-internal-linkage)
 void PrintTo(const Unsigned128& number, std::ostream* stream) {
     *stream << std::hex << "{high 0x" << number.high() << ", low 0x" << number.low() << "}" << std::dec;
 }
