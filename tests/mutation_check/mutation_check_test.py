@@ -264,6 +264,23 @@ class Signals(unittest.TestCase):
             check.STOP.raise_if_set()
 
 
+    def test_a_run_that_ends_by_itself_keeps_its_status(self):
+        # Its clean-up sets STOP to end the copies' programs; that is no
+        # interrupt.
+        with tempfile.TemporaryDirectory() as folder:
+            throwaway = pathlib.Path(folder) / "throwaway"
+            throwaway.mkdir()
+            checked, arguments = check.check, sys.argv
+            check.check = lambda options: (check.remove_throwaway_folder(throwaway), check.EXIT_SURVIVOR)[1]
+            sys.argv = [str(SCRIPT)]
+            try:
+                with self.assertRaises(SystemExit) as ended:
+                    check.main()
+            finally:
+                check.check, sys.argv = checked, arguments
+            self.assertEqual((ended.exception.code, throwaway.exists()), (check.EXIT_SURVIVOR, False))
+
+
 class ClosedPipe(unittest.TestCase):
 
     def test_a_reader_that_goes_away_ends_the_list_quietly(self):
