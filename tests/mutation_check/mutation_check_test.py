@@ -18,6 +18,9 @@ import time
 import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parent.parent / "mutation-check"
+# The tests run in the source tree, which a cache of the loaded script
+# (tests/__pycache__) must not be left in.
+sys.dont_write_bytecode = True
 loader = importlib.machinery.SourceFileLoader("mutation_check", str(SCRIPT))
 check = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
 loader.exec_module(check)
