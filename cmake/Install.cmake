@@ -46,6 +46,20 @@ endforeach()
 add_custom_target(avgdev_compressed_documents ALL DEPENDS ${compressed_documents})
 
 install(TARGETS avgdev RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# A stripped program keeps the compilers' version strings in .comment, which
+# nothing reads at run time; Debian's own dh_strip removes it, and .note,
+# and so does a stripped install here.
+install(
+  CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:avgdev>\"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 install(FILES "${PROJECT_BINARY_DIR}/compressed/avgdev.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# lintian's notes on what is meant, each with its reason.
+install(
+  FILES packaging/debian/lintian-overrides
+  DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+  RENAME avgdev)
 install(FILES README.md "${PROJECT_BINARY_DIR}/copyright" "${PROJECT_BINARY_DIR}/compressed/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
