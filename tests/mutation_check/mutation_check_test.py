@@ -26,74 +26,162 @@ check = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.n
 loader.exec_module(check)
 
 
+def functions_of(source):
+    """What holds each line of `source`, as ctags reads it from a file."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "source.hpp"
+        path.write_text(source)
+        return check.functions_of(path, len(source.splitlines()))
+
+
 class FunctionsOf(unittest.TestCase):
-    # Each case: a source, and for each of its lines the function that
-    # holds it.
+    # Each case: a source, and for each of its lines what holds it.
     CASES = {
-        "FreeFunctions": ("""\
-int first(int count) {
-    return count;
-}
-int second(int count) {
-    return -count;
-}
-""", ["first", "first", "first", "second", "second", "second"]),
-        "OneLineFunctionAndHeadOverTwoLines": ("""\
+        "FreeFunctionsAndAHeadOverTwoLines": ("""\
 int one() { return 1; }
 int two(int a,
         int b) {
     return a + b;
 }
-""", ["one", "", "two", "two", "two"]),
-        "MembersAndFriendsDefinedInAClass": ("""\
-class Number {
-  public:
-    constexpr Number(int value) : value_{value} {}
-    Number& operator+=(Number other) {
-        value_ += other.value_;
-        return *this;
-    }
-    friend bool operator<(Number first, Number second) { return first.value_ < second.value_; }
-    friend Number operator*(Number, int);
-  private:
-    int value_ = 0;
-};
-""", ["", "Number", "Number::Number", "Number::operator+=", "Number::operator+=", "Number::operator+=",
-      "Number::operator+=", "Number::operator<", "Number", "Number", "Number", "Number"]),
-        "BlocksAndInitialisersStayInTheirFunction": ("""\
-namespace {
-Pair halves(int value) {
-    if (value < 0) {
-        value = -value;
-    } else {
-        value = value * 1;
-    }
-    return Pair{value / 2, value - value / 2};
+""", ["one", "two", "two", "two", "two"]),
+        "AttributesNoexceptRequiresAndATryBlock": ("""\
+[[nodiscard("use it")]] inline int f(int x) {
+    return x;
 }
-} // namespace
-""", ["", "halves", "halves", "halves", "halves", "halves", "halves", "halves", "halves", ""]),
-        "TableBuiltByALambda": ("""\
-constexpr int limit = 3;
+int g(int x) noexcept(true) {
+    return x;
+}
+template <typename T>
+T h(T x) requires (sizeof(T) > 4) {
+    return x;
+}
+int k(int x) try {
+    return x;
+} catch (...) {
+    return 0;
+}
+""", ["f", "f", "f", "g", "g", "g", "", "h", "h", "h", "k", "k", "k", "k", "k"]),
+        "NamespacesAndTheirFunctionsOfOneName": ("""\
+namespace one {
+inline int f(int x) {
+    return x;
+}
+}  // namespace one
+namespace two::three {
+inline int f(int x) {
+    return x;
+}
+}  // namespace two::three
+""", ["one", "one::f", "one::f", "one::f", "one", "two::three", "two::three::f", "two::three::f",
+      "two::three::f", "two::three"]),
+        "MembersInAndOutOfTheirClassAndOperators": ("""\
+class A {
+  public:
+    A(int a)
+        : a_{a} {}
+    int size() const;
+    explicit operator bool() const { return a_ != 0; }
+  private:
+    int a_;
+};
+class B {
+    int size() const { return 2; }
+};
+int A::size() const {
+    return a_;
+}
+""", ["A", "A", "A::A", "A::A", "A", "A::operator bool", "A", "A::a_", "A", "B", "B::size", "B",
+      "A::size", "A::size", "A::size"]),
+        "ClassTemplateAndAlignedClass": ("""\
+template <typename T>
+class Box {
+    T get() const { return value_; }
+    T value_;
+};
+class alignas(16) Wide {
+    int w() { return 1; }
+};
+""", ["", "Box", "Box::get", "Box::value_", "Box", "Wide", "Wide::w", "Wide"]),
+        "LambdasBelongToTheirFunctionOrTable": ("""\
+inline int f(int x) {
+    auto check = [&](int y) {
+        return y > x;
+    };
+    return check(1);
+}
 constexpr std::array<int, 3> table = [] {
     std::array<int, 3> values{};
     return values;
 }();
-""", ["", "table", "table", "table", "table"]),
-        "DirectiveCarriedOverLines": ("""\
-#if defined(A) || \\
-    defined(B)
-#error "no"
-#endif
-inline int after(int value) {
-    return value;
+""", ["f", "f", "f", "f", "f", "f", "table", "table", "table", "table"]),
+        "BracesInCharactersAndStrings": ("""\
+inline char close() {
+    char brace = '}';
+    const char* text = "{";
+    return brace;
 }
-""", ["", "", "", "", "after", "after", "after"]),
+constexpr int after = 1;
+""", ["close", "close", "close", "close", "close", "after"]),
+        "OverloadsCarryTheirParameters": ("""\
+inline int size(int a) {
+    return a;
+}
+inline int size(int a, int b) {
+    return a + b;
+}
+""", ["size(int a)", "size(int a)", "size(int a)", "size(int a,int b)", "size(int a,int b)",
+      "size(int a,int b)"]),
     }
 
-    def test_names_the_function_that_holds_each_line(self):
+    def test_names_what_holds_each_line(self):
         for name, (source, expected) in self.CASES.items():
             with self.subTest(name):
-                self.assertEqual(check.functions_of(source.splitlines()), expected)
+                self.assertEqual(functions_of(source), expected)
+
+
+class ChangesOf(unittest.TestCase):
+    # One source and, for each line, the changes made of it; a line that
+    # is not named gets none. Code only: nothing in a comment, a literal or
+    # a block that the preprocessor skips.
+    SOURCE = """\
+if (a < b) {
+return std::min(a, b) + std::floor(c);
+return ready ? first : second;
+++count;
+if (!done) {
+x = 10u;
+ok = true;
+total += value;
+return x + 1; /* was x + 2 */
+/* a comment whose middle line
+ * is (a + b) / 2 */
+#if 0
+x = a + b;
+#endif
+const char* text = R"(
+y = a + b;
+)";
+brace = '}'; // a - b
+"""
+    EXPECTED = {
+        1: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
+        2: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
+            "return std::min(a, b) + std::ceil(c);"},
+        3: {"return ready ? second : first;"},
+        4: {"--count;", ""},
+        5: {"if (done) {", "if (!(!done)) {"},
+        6: {"x = 11u;", "x = 9u;", ""},
+        7: {"ok = false;", ""},
+        8: {"total -= value;", ""},
+        9: {"return x - 1; /* was x + 2 */", "return x + 2; /* was x + 2 */", "return x + 0; /* was x + 2 */"},
+        18: {""},
+    }
+
+    def test_changes_code_and_nothing_else(self):
+        lines = self.SOURCE.splitlines()
+        for number, (line, found) in enumerate(zip(lines, check.lines_of_code(self.SOURCE)), start=1):
+            with self.subTest(line=number):
+                self.assertEqual(set(check.changes_of(line, found)), self.EXPECTED.get(number, set()))
 
 
 SOURCE = """\
@@ -112,6 +200,18 @@ inline double deviation(int count) {
     }
     return count;
 }
+inline double spread(int count) {
+    if (count <= 0) {
+        return 1;
+    }
+    return count;
+}
+inline double spread(int count, bool sample) {
+    if (count <= 0) {
+        return 1;
+    }
+    return sample ? count : 1;
+}
 """
 
 
@@ -120,7 +220,13 @@ def entry(within, line="if (count <= 0) {", changed="if (count <= 1) {", name="s
 
 
 class EquivalentEntries(unittest.TestCase):
-    changes = check.changes_in("src/statistics.hpp", SOURCE)
+
+    @classmethod
+    def setUpClass(cls):
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "statistics.hpp"
+            path.write_text(SOURCE)
+            cls.changes = check.changes_in("src/statistics.hpp", SOURCE, path)
     sources = ["src/statistics.hpp"]
 
     def excused_lines(self, equivalent):
@@ -128,18 +234,23 @@ class EquivalentEntries(unittest.TestCase):
 
     def test_an_entry_excuses_its_own_function_only(self):
         self.assertEqual(self.excused_lines(entry("average")), [2])
+        self.assertEqual(self.excused_lines(entry("spread(int count,bool sample)")), [23])
 
     def test_what_is_wrong_with_an_entry(self):
         cases = {
-            "KeyedToAParameter": (entry("count"), "no such change is made"),
-            "TwoChangesOfOneFunction": (entry("deviation"), "it names 2 changes, on lines 8, 11"),
-            "MisspelledFile": (entry("average", name="src/statistic.hpp"), "no such C++ source in src/"),
-            "ChangeNotMade": (entry("average", changed="if (count <= 7) {"), "no such change is made"),
+            "KeyedToAParameter": ([entry("count")], "no such change is made"),
+            "TwoChangesOfOneFunction": ([entry("deviation")], "it names 2 changes, on lines 8, 11"),
+            "MisspelledFile": ([entry("average", name="src/statistic.hpp")], "no such C++ source in src/"),
+            "ChangeNotMade": ([entry("average", changed="if (count <= 7) {")], "no such change is made"),
+            "OverloadNamedWithoutParameters": ([entry("spread")], "2 functions share that name; name one with its"
+                                               " parameters, as --list does: spread(int count),"
+                                               " spread(int count,bool sample)"),
+            "ListedTwice": ([entry("average"), entry("average")], "listed twice"),
         }
-        for name, (equivalent, fault) in cases.items():
+        for name, (equivalents, fault) in cases.items():
             with self.subTest(name):
-                self.assertEqual(check.wrong_entries([equivalent], self.changes, self.sources, self.sources),
-                                 [(equivalent, fault)])
+                self.assertEqual(check.wrong_entries(equivalents, self.changes, self.sources, self.sources),
+                                 [(equivalents[-1], fault)])
         self.assertEqual(check.wrong_entries([entry("average")], self.changes, self.sources, self.sources), [])
 
 
@@ -198,6 +309,16 @@ class SourceFiles(unittest.TestCase):
                     check.named_files([str(self.root / argument)], self.root)
                 self.assertIn(reason, str(refusal.exception))
 
+    def test_names_that_are_not_utf8_and_files_that_are_not_regular_are_refused(self):
+        (self.root / "src" / os.fsdecode(b"\xff.hpp")).write_bytes(b"#pragma once\n")
+        with self.assertRaises(check.Refused) as refusal:
+            check.source_files(self.root)
+        self.assertEqual(str(refusal.exception), "src/\\xff.hpp: its name is not UTF-8; rename it, or move it out of src/")
+        os.mkfifo(self.root / "src" / "pipe.hpp")
+        with self.assertRaises(check.Refused) as refusal:
+            check.named_files([str(self.root / "src" / "pipe.hpp")], self.root)
+        self.assertIn("not a regular file", str(refusal.exception))
+
     def test_a_source_that_is_not_utf8_is_refused(self):
         make_tree(self.root, {"src/broken.hpp": b"\xff\n"})
         with self.assertRaises(check.Refused) as refusal:
@@ -245,6 +366,24 @@ class RunProgram(unittest.TestCase):
         self.assertEqual(str(refusal.exception), "cannot run no-such-program: No such file or directory")
 
 
+class Copies(unittest.TestCase):
+
+    def test_a_copy_writes_nothing_outside_itself(self):
+        with tempfile.TemporaryDirectory() as folder:
+            copy = check.Copy(pathlib.Path(folder) / "copy-1")
+            copy.tree.mkdir(parents=True)
+            outside = pathlib.Path(folder) / "outside.hpp"
+            with self.assertRaises(RuntimeError):
+                copy.write("../../outside.hpp", "broken")
+            self.assertFalse(outside.exists())
+
+    def test_a_survivor_makes_the_status_1(self):
+        change = check.Change("src/tiny.hpp", 3, "return a;", "return b;", "tiny")
+        report = check.Report([change], [], time.monotonic())
+        report.record(change, "passed")
+        self.assertEqual(report.finish([]), check.EXIT_SURVIVOR)
+
+
 class Signals(unittest.TestCase):
 
     def setUp(self):
@@ -282,6 +421,137 @@ class Signals(unittest.TestCase):
             finally:
                 check.check, sys.argv = checked, arguments
             self.assertEqual((ended.exception.code, throwaway.exists()), (check.EXIT_SURVIVOR, False))
+
+
+# A work tree of its own for whole runs: two small sources, a test program
+# that checks them, and the presets and commands that the check runs. With
+# `>=` listed as equivalent and `<` listed though the test catches it, a
+# run must decide each change so, name the wrong entry and the one
+# survivor, `a * 3`, and exit with 1.
+TINY_TREE = {
+    "CMakeLists.txt": b"""\
+cmake_minimum_required(VERSION 3.25)
+project(tiny LANGUAGES CXX)
+enable_testing()
+add_executable(check check.cpp)
+target_include_directories(check PRIVATE src)
+add_test(NAME Check COMMAND check)
+""",
+    "CMakePresets.json": b"""\
+{"version": 6,
+ "configurePresets": [{"name": "test", "generator": "Ninja", "binaryDir": "${sourceDir}/build/test"}],
+ "buildPresets": [{"name": "test", "configurePreset": "test"}],
+ "testPresets": [{"name": "test", "configurePreset": "test"}]}
+""",
+    "check.cpp": b"""\
+#include "larger.hpp"
+#include "twice.hpp"
+int main() { return larger(1, 2) == 2 && larger(2, 1) == 2 && twice(3) > 5 ? 0 : 1; }
+""",
+    "src/larger.hpp": b"""\
+#pragma once
+// "a > b" here is no code.
+inline int larger(int a, int b) {
+    return a > b ? a : b;
+}
+""",
+    "src/twice.hpp": b"""\
+#pragma once
+inline int twice(int a) {
+    return a * 2;
+}
+""",
+    "bench/accuracy": b"#!/bin/sh\nexit 0\n",
+    ".gitignore": b"build/\n",
+    "tests/equivalent_changes.toml": b"""\
+[[change]]
+file = "src/larger.hpp"
+in = "larger"
+line = "return a > b ? a : b;"
+changed = "return a >= b ? a : b;"
+reason = "For equal values both branches are the same."
+
+[[change]]
+file = "src/larger.hpp"
+in = "larger"
+line = "return a > b ? a : b;"
+changed = "return a < b ? a : b;"
+reason = "Wrong: the test catches it."
+""",
+}
+TINY_OUTCOMES = [
+    ("caught", "src/larger.hpp:4 (in larger): return a < b ? a : b;"),
+    ("caught", "src/larger.hpp:4 (in larger): return a <= b ? a : b;"),
+    ("equivalent", "src/larger.hpp:4 (in larger): return a >= b ? a : b;"),
+    ("caught", "src/larger.hpp:4 (in larger): return a == b ? a : b;"),
+    ("caught", "src/larger.hpp:4 (in larger): return a != b ? a : b;"),
+    ("caught", "src/larger.hpp:4 (in larger): return a > b ? b : a;"),
+    ("caught", "src/twice.hpp:3 (in twice): return a / 2;"),
+    ("SURVIVOR", "src/twice.hpp:3 (in twice): return a * 3;"),
+    ("caught", "src/twice.hpp:3 (in twice): return a * 1;"),
+]
+
+
+class TinyRun(unittest.TestCase):
+    """Whole runs of the check on TINY_TREE; needs git, CMake, Ninja and a
+    C++ compiler."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.root = pathlib.Path(self.folder.name) / "tiny"
+        self.temporary = pathlib.Path(self.folder.name) / "tmp"
+        self.temporary.mkdir()
+        make_tree(self.root, dict(TINY_TREE, **{"tests/mutation-check": SCRIPT.read_bytes()}))
+        for program in ("tests/mutation-check", "bench/accuracy"):
+            (self.root / program).chmod(0o755)
+        subprocess.run(["git", "init", "-q"], cwd=self.root, check=True)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def run_check(self, *arguments, temporary=None):
+        environment = dict(os.environ, TMPDIR=str(temporary or self.temporary))
+        return subprocess.run([str(self.root / "tests/mutation-check"), "--jobs", "1", *arguments], cwd=self.root,
+                              env=environment, capture_output=True, text=True, timeout=600)
+
+    def test_each_change_decided_and_the_survivor_and_the_wrong_entry_named(self):
+        run = self.run_check()
+        outcomes = [tuple(line.split("] ", 1)[1].split(": ", 1)) for line in run.stdout.splitlines()
+                    if line.startswith("[")]
+        self.assertEqual(outcomes, TINY_OUTCOMES, run.stdout + run.stderr)
+        self.assertEqual(run.stdout.splitlines()[-2:], [
+            "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in larger: 'return a > b ? a : b;'"
+            " changed to 'return a < b ? a : b;': the tests catch it (caught)",
+            "survivor: src/twice.hpp:3 (in twice): return a * 3;"])
+        self.assertEqual((run.returncode, list(self.temporary.iterdir())), (check.EXIT_SURVIVOR, []))
+
+    def test_what_stops_a_run_before_it_copies_anything(self):
+        cases = {
+            "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "TMPDIR="),
+            "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
+            "ListWithAWrongEntry": (["--list"], None, 1, "no such change is made"),
+        }
+        (self.root / "tests/equivalent_changes.toml").write_text(
+            '[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
+            'changed = "return a * 7;"\nreason = "No such change."\n')
+        for name, (arguments, temporary, status, text) in cases.items():
+            with self.subTest(name):
+                run = self.run_check(*arguments, temporary=temporary)
+                self.assertEqual((run.returncode, text in run.stdout + run.stderr), (status, True),
+                                 run.stdout + run.stderr)
+        self.assertEqual(sorted(path.name for path in (self.root / "src").iterdir()), ["larger.hpp", "twice.hpp"])
+
+    def test_ctrl_c_ends_the_run_with_130_and_leaves_nothing(self):
+        environment = dict(os.environ, TMPDIR=str(self.temporary))
+        running = subprocess.Popen([str(self.root / "tests/mutation-check"), "--jobs", "1"], cwd=self.root,
+                                   env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        for line in running.stdout:
+            if line.startswith("set-up: configuring"):
+                break
+        running.send_signal(signal.SIGINT)
+        output, error = running.communicate(timeout=120)
+        self.assertEqual((running.returncode, error, list(self.temporary.iterdir())),
+                         (check.EXIT_INTERRUPTED, "tests/mutation-check: interrupted\n", []))
 
 
 class ClosedPipe(unittest.TestCase):
