@@ -26,12 +26,17 @@ check = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.n
 loader.exec_module(check)
 
 
-def functions_of(source):
-    """What holds each line of `source`, as ctags reads it from a file."""
+def read_from_a_file(source, read):
+    """read(path) on a file that holds `source`, since ctags reads files."""
     with tempfile.TemporaryDirectory() as folder:
         path = pathlib.Path(folder) / "source.hpp"
         path.write_text(source)
-        return check.functions_of(path, len(source.splitlines()))
+        return read(path)
+
+
+def functions_of(source):
+    """What holds each line of `source`."""
+    return read_from_a_file(source, lambda path: check.functions_of(path, len(source.splitlines())))
 
 
 class FunctionsOf(unittest.TestCase):
@@ -221,13 +226,11 @@ def entry(within, line="if (count <= 0) {", changed="if (count <= 1) {", name="s
 
 class EquivalentEntries(unittest.TestCase):
 
+    sources = ["src/statistics.hpp"]
+
     @classmethod
     def setUpClass(cls):
-        with tempfile.TemporaryDirectory() as folder:
-            path = pathlib.Path(folder) / "statistics.hpp"
-            path.write_text(SOURCE)
-            cls.changes = check.changes_in("src/statistics.hpp", SOURCE, path)
-    sources = ["src/statistics.hpp"]
+        cls.changes = read_from_a_file(SOURCE, lambda path: check.changes_in("src/statistics.hpp", SOURCE, path))
 
     def excused_lines(self, equivalent):
         return [change.number for change in self.changes if equivalent.matches(change)]
