@@ -1,12 +1,13 @@
 #include <fcntl.h>
 #include <poll.h>
+// kill() is POSIX's: <signal.h> declares it, <csignal> need not.
+#include <signal.h> // NOLINT(modernize-deprecated-headers)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
