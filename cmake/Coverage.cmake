@@ -19,6 +19,15 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(FATAL_ERROR "AVGDEV_COVERAGE needs GCC, whose gcov reads the counts for gcovr")
 endif()
 find_program(GCOVR_PROGRAM gcovr REQUIRED)
+# The text report's branches: --branches in gcovr 5.2 (Debian 12's);
+# --txt-metric branch in gcovr 7.2 (Debian 13's) and later, which deprecate
+# --branches, and from 8.7 on refuse it. Asked of the gcovr found, by its help.
+execute_process(COMMAND "${GCOVR_PROGRAM}" --help OUTPUT_VARIABLE gcovr_help ERROR_QUIET)
+if(gcovr_help MATCHES "--txt-metric")
+  set(gcovr_branches --txt-metric branch)
+else()
+  set(gcovr_branches --branches)
+endif()
 
 add_compile_options(--coverage)
 add_link_options(--coverage)
@@ -33,7 +42,7 @@ set(gcovr_options --root "${PROJECT_SOURCE_DIR}" --filter "${PROJECT_SOURCE_DIR}
                   --exclude-throw-branches)
 add_custom_target(
   coverage_report
-  COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} --branches "${PROJECT_BINARY_DIR}"
+  COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} ${gcovr_branches} "${PROJECT_BINARY_DIR}"
   COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} --fail-under-line 100 "${PROJECT_BINARY_DIR}"
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
   COMMENT "Branches, then lines, of src/ that no test ran; any such line fails"
@@ -44,7 +53,7 @@ add_custom_target(
   coverage_html
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${html_folder}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${html_folder}"
-  COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} --branches --html-details "${html_folder}/index.html" "${PROJECT_BINARY_DIR}"
+  COMMAND "${GCOVR_PROGRAM}" ${gcovr_options} ${gcovr_branches} --html-details "${html_folder}/index.html" "${PROJECT_BINARY_DIR}"
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
   COMMENT "The coverage report of src/, line by line: ${html_folder}/index.html"
   VERBATIM)

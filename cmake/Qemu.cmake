@@ -9,7 +9,9 @@ endif()
 
 # qemu names the 32-bit x86 processor by its family, i386.
 string(REGEX REPLACE "^i[3-6]86$" "i386" qemu_processor "${CMAKE_SYSTEM_PROCESSOR}")
-find_program(QEMU_PROGRAM "qemu-${qemu_processor}-static" REQUIRED)
+# Debian's qemu-user-static names its programs qemu-ARCH-static up to
+# qemu 10; from qemu 11 on, qemu-user's static programs are qemu-ARCH.
+find_program(QEMU_PROGRAM NAMES "qemu-${qemu_processor}-static" "qemu-${qemu_processor}" REQUIRED)
 # The dynamic loader and the C and C++ libraries of the target processor,
 # which Debian's cross compilers install under /usr/<triplet>.
 list(GET CMAKE_FIND_ROOT_PATH 0 QEMU_LIBRARY_ROOT)
