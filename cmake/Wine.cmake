@@ -5,9 +5,19 @@ if(NOT (CMAKE_CROSSCOMPILING AND WIN32) OR CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 # Debian keeps Wine's own programs out of PATH unless the wine package's
-# wrappers are installed too.
-find_program(WINE_PROGRAM NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
-find_program(WINESERVER_PROGRAM NAMES wineserver wineserver64 HINTS /usr/lib/wine REQUIRED)
+# wrappers are installed too: /usr/lib/wine/wine64 up to Debian 13, and
+# /usr/lib/x86_64-linux-gnu/wine/wine after it, each with its preloader
+# beside it. Each folder is searched for every name before PATH, whose
+# wrappers have no preloader beside them.
+set(wine_folders /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine)
+find_program(WINE_PROGRAM NAMES wine64 wine NAMES_PER_DIR HINTS ${wine_folders})
+find_program(WINESERVER_PROGRAM NAMES wineserver64 wineserver NAMES_PER_DIR HINTS ${wine_folders})
+if(NOT WINE_PROGRAM OR NOT WINESERVER_PROGRAM)
+  list(JOIN wine_folders " or " wine_folder_names)
+  message(FATAL_ERROR "Wine is missing: no wine64, wine or wineserver in ${wine_folder_names} or PATH, and the "
+                      "Windows tests run under it. On Debian, install the packages wine64 and wine64-preloader, "
+                      "where the release has them.")
+endif()
 # Wine's loader starts each program through the preloader beside it, which
 # claims the addresses that Windows programs expect before anything else
 # lands there. Debian only suggests it (package wine64-preloader); without
@@ -25,5 +35,8 @@ set(script_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXE
 set(WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
 set(WINE_RUNNER "${CMAKE_BINARY_DIR}/run-under-wine.sh")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh.in" "${WINE_RUNNER}" @ONLY
+               FILE_PERMISSIONS ${script_permissions})
+set(WINE_SERVER_STOPPER "${CMAKE_BINARY_DIR}/stop-wine-server.sh")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/stop-wine-server.sh.in" "${WINE_SERVER_STOPPER}" @ONLY
                FILE_PERMISSIONS ${script_permissions})
 set(CMAKE_CROSSCOMPILING_EMULATOR "${WINE_RUNNER}")
