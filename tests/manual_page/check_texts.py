@@ -1,24 +1,29 @@
 #!/usr/bin/env python3
-"""Checks that the manual page shows each text of the program whole.
+"""Checks that the manual page reads cleanly at every width from 60 columns.
 
     check_texts.py RENDERER PAGE PROGRAM
 
-RENDERER is "man" (man-db, through groff) or "mandoc". The page says that
-each of the program's texts is exactly as shown, so a reader may copy one
-or compare it with the screen: at every width a terminal may have, each
-text must stand on one line between its quotes, with its blanks neither
-broken nor stretched. The texts are taken from what PROGRAM writes, so the
-page is held to the program, not to a copy of its words.
+RENDERER is "man" (man-db, through groff) or "mandoc". At each width from
+60 to 100 columns the renderer must give no warning, and the page must fit:
+no line wider than the terminal, and no line whose blanks were stretched to
+fill it (a ragged right margin is what a text that cannot break needs).
+The page says that each of the program's texts is exactly as shown, so a
+reader may copy one or compare it with the screen: each text must stand
+on one line between its quotes. The texts are taken from what PROGRAM
+writes, so the page is held to the program, not to a copy of its words.
 """
 import os
 import re
 import subprocess
 import sys
 
-WIDTHS = (60, 80, 100)
+WIDTHS = range(60, 101)
 # The quotes around a text: groff's in a UTF-8 locale, or plain ones.
 OPENING = '["\u201c]'
 CLOSING = '["\u201d]'
+# Blanks that justification stretched: two or more between words, where
+# neither renderer puts them but after the end of a sentence or a clause.
+STRETCHED = re.compile(r"[^\s.:;!?)\"\u201d']  +\S")
 
 
 def program_texts(program):
@@ -30,35 +35,46 @@ def program_texts(program):
 
 
 def rendered(renderer, page, width):
-    """The page as a terminal of WIDTH columns shows it, without bold or underlining."""
+    """The page as a terminal of WIDTH columns shows it, without bold or
+    underlining, and what the renderer said on its standard error."""
     if renderer == "man":
-        command = ["man", "-l", page]
+        command = ["man", "--warnings", "-l", page]
         environment = dict(os.environ, MANWIDTH=str(width), MANPAGER="cat", PAGER="cat")
     else:
-        command = ["mandoc", "-T", "ascii", "-O", f"width={width}", page]
+        command = ["mandoc", "-W", "warning", "-T", "ascii", "-O", f"width={width}", page]
         environment = dict(os.environ)
-    text = subprocess.run(command, capture_output=True, text=True, check=True, env=environment, timeout=60).stdout
+    run = subprocess.run(command, capture_output=True, text=True, check=True, env=environment, timeout=60)
     # Overstrikes (a character, a backspace, the character) and SGR escapes.
-    return re.sub(r".\x08|\x1b\[[0-9;]*m", "", text)
+    return re.sub(r".\x08|\x1b\[[0-9;]*m", "", run.stdout), run.stderr.strip()
+
+
+def faults_at(renderer, page, width, texts):
+    """What a reader at WIDTH columns would find wrong."""
+    text, warnings = rendered(renderer, page, width)
+    # The header and the footer spread their three parts over the width.
+    lines = [line for line in text.splitlines() if line.strip()][1:-1]
+    faults = [f"warned: {warnings}"] if warnings else []
+    faults += [f"wider than the terminal: {line!r}" for line in lines if len(line) > width]
+    faults += [f"stretched: {line!r}" for line in lines if STRETCHED.search(line.strip())]
+    for text in texts:
+        whole = re.compile(OPENING + re.escape(text) + CLOSING)
+        if not any(whole.search(line) for line in lines):
+            # The lines that hold its start show how it was broken.
+            start = text.split(" ")[0]
+            shown = [line.strip() for line in lines if start in line]
+            faults.append(f"no line holds {text!r} whole; lines with {start!r}: {shown}")
+    return [f"{renderer} at {width} columns: {fault}" for fault in faults]
 
 
 def main():
     renderer, page, program = sys.argv[1:]
     texts = program_texts(program)
-    faults = []
-    for width in WIDTHS:
-        lines = rendered(renderer, page, width).splitlines()
-        for text in texts:
-            whole = re.compile(OPENING + re.escape(text) + CLOSING)
-            if not any(whole.search(line) for line in lines):
-                # The lines that hold its start show how it was broken.
-                start = text.split(" ")[0]
-                shown = [line.strip() for line in lines if start in line]
-                faults.append(f"{renderer} at {width} columns: no line holds {text!r} whole; lines with {start!r}: {shown}")
+    faults = [fault for width in WIDTHS for fault in faults_at(renderer, page, width, texts)]
     for fault in faults:
         print(fault)
     if not faults:
-        print(f"{renderer}: each of the {len(texts)} texts whole at {', '.join(map(str, WIDTHS))} columns")
+        print(f"{renderer}: no warning, nothing wider than the terminal or stretched, and each of the "
+              f"{len(texts)} texts whole, at {WIDTHS.start} to {WIDTHS.stop - 1} columns")
     return 1 if faults else 0
 
 
