@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the manual page reads cleanly at every width from 60 columns.
 
-    check_texts.py RENDERER PAGE PROGRAM
+    check_rendering.py RENDERER PAGE PROGRAM
 
 RENDERER is "man" (man-db, through groff) or "mandoc". At each width from
 60 to 100 columns the renderer must give no warning, and the page must fit:
