@@ -1,0 +1,114 @@
+# What .ci/readme-on-new-debian and .ci/workflows-on-new-debian share: the
+# Debian archive that a new system comes from, and the tree it is given.
+# Sourced, not run.
+
+# The main archive and the security archive of this machine's apt sources
+# that apt knows to be Debian's, whatever suites they name, as "MAIN
+# SECURITY", "-" for one not found; the ones named in the environment win.
+# No other repository is ever carried in.
+debian_mirrors() {
+    apt-get indextargets --format '$(ORIGIN)|$(LABEL)|$(REPO_URI)' 'Identifier: Packages' |
+        awk -F '|' '$1 == "Debian" && $2 == "Debian" && !main { main = $3 }
+                    $1 == "Debian" && $2 == "Debian-Security" && !security { security = $3 }
+                    END { print (main ? main : "-"), (security ? security : "-") }'
+}
+
+# mmdebstrap and apt write their own files in the temporary folder, so one
+# that cannot be written is named before anything is made.
+check_temporary_folder() {
+    local probe
+    probe=$(mktemp -d 2>/dev/null) && rmdir "$probe" ||
+        cannot_run "the temporary folder ${TMPDIR:-/tmp} (TMPDIR) cannot be written: a step's tools write there"
+}
+
+# Sets and exports AVGDEV_DEBIAN_MIRROR and AVGDEV_DEBIAN_SECURITY_MIRROR:
+# those of the environment, else the ones of this machine's apt lists. It
+# only reads those lists, and never updates them.
+choose_mirrors() {
+    local main security
+    read -r main security < <(debian_mirrors)
+    AVGDEV_DEBIAN_MIRROR=${AVGDEV_DEBIAN_MIRROR:-${main#-}}
+    AVGDEV_DEBIAN_SECURITY_MIRROR=${AVGDEV_DEBIAN_SECURITY_MIRROR:-${security#-}}
+    [[ -n "$AVGDEV_DEBIAN_MIRROR" ]] ||
+        cannot_run "no Debian mirror among this machine's apt lists (apt-get update may be due): name one, as in AVGDEV_DEBIAN_MIRROR=http://deb.debian.org/debian"
+    # Debian testing's security suite has no index of its own, so a testing
+    # machine's lists name no security archive.
+    if [[ -z "$AVGDEV_DEBIAN_SECURITY_MIRROR" ]]; then
+        echo "${0##*/}: no Debian security archive among this machine's apt lists, so the new systems get no security updates; AVGDEV_DEBIAN_SECURITY_MIRROR=URL names one" >&2
+    fi
+    export AVGDEV_DEBIAN_MIRROR AVGDEV_DEBIAN_SECURITY_MIRROR
+}
+
+# mmdebstrap's sources for SUITE, from the mirrors chosen.
+sources_for() {
+    local suite=$1
+    echo "deb $AVGDEV_DEBIAN_MIRROR $suite main"
+    echo "deb $AVGDEV_DEBIAN_MIRROR $suite-updates main"
+    if [[ -n "$AVGDEV_DEBIAN_SECURITY_MIRROR" ]]; then
+        echo "deb $AVGDEV_DEBIAN_SECURITY_MIRROR $suite-security main"
+    fi
+}
+
+# The tree as git sees it, into the tar archive FILE: tracked files, and
+# untracked ones that it does not ignore, so no build folder of this
+# machine's. As root in a clone of another user's, git asks to be told that
+# the tree is safe; it is the one the step came from.
+archive_tree() {
+    local tree=$1 archive=$2 names=() name
+    git -c safe.directory="$tree" -C "$tree" ls-files -z --cached --others --exclude-standard >"$archive.files" ||
+        cannot_run "git cannot list the files of $tree"
+    while IFS= read -r -d '' name; do
+        [[ -e "$tree/$name" || -L "$tree/$name" ]] && names+=("$name")
+    done <"$archive.files"
+    printf '%s\0' "${names[@]}" | tar -C "$tree" --null --files-from=- -cf "$archive"
+}
+
+# Runs chroot with the arguments given, for the system at $root, in a PID
+# namespace of its own with its own /proc, whose first process gets SIGKILL
+# when the caller ends: nothing started in the system outlives the hook
+# that started it, whatever ends the hook.
+in_system() {
+    setpriv --pdeathsig KILL -- unshare --pid --fork --kill-child --mount --propagation private \
+        --mount-proc="$root/proc" -- chroot "$@"
+}
+
+# The mount and PID namespace that a step works in, with private mounts.
+namespace_command=(unshare --mount --propagation private --pid --fork --kill-child --mount-proc)
+
+# Runs the command given as the first process of a namespace of its own,
+# and ends with its status. unshare blocks the signals that it would pass
+# on while it waits, so this process, outside, takes them: a signal to it
+# or to its group ends unshare, and through --kill-child the namespace and
+# everything in it, at once; then this process ends with 128 and the
+# signal's number. The command says on a pipe that it ended by itself
+# (ended_by_itself, at its exit), which a SIGKILL, as from the OOM killer,
+# keeps it from saying.
+run_in_namespace() {
+    exec {report}<> <(:)
+    export STEP_REPORT_FD=$report
+    "${namespace_command[@]}" -- "$@" &
+    namespace=$!
+    trap 'stop_namespace SIGINT 130' INT
+    trap 'stop_namespace SIGTERM 143' TERM
+    trap 'stop_namespace SIGHUP 129' HUP
+    local status=0 first
+    wait "$namespace" || status=$?
+    echo "nothing" >&"$report"
+    read -r first <&"$report"
+    if [[ "$first" != ended-by-itself ]]; then
+        echo "${0##*/}: ended: its first process in the namespace was killed (status $status), and the kernel ended the rest" >&2
+        exit 137
+    fi
+    exit "$status"
+}
+stop_namespace() {
+    kill -KILL "$namespace" 2>/dev/null || true
+    wait "$namespace" 2>/dev/null || true
+    echo "${0##*/}: stopped by $1" >&2
+    exit "$2"
+}
+# In the namespace's first process: says, at its exit, that it ended by
+# itself.
+ended_by_itself() {
+    trap 'echo ended-by-itself >&"$STEP_REPORT_FD"' EXIT
+}
