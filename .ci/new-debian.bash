@@ -86,7 +86,9 @@ namespace_command=(unshare --mount --propagation private --pid --fork --kill-chi
 run_in_namespace() {
     exec {report}<> <(:)
     export STEP_REPORT_FD=$report
-    "${namespace_command[@]}" -- "$@" &
+    # unshare gets SIGKILL if this process is killed, and --kill-child
+    # passes it on to the namespace.
+    setpriv --pdeathsig KILL -- "${namespace_command[@]}" -- "$@" &
     namespace=$!
     trap 'stop_namespace SIGINT 130' INT
     trap 'stop_namespace SIGTERM 143' TERM
