@@ -5,6 +5,7 @@ and how the check ends on a signal or a closed pipe.
 
     tests/mutation_check/mutation_check_test.py [TestCase...]
 """
+import fcntl
 import importlib.machinery
 import importlib.util
 import os
@@ -560,10 +561,22 @@ class TinyRun(unittest.TestCase):
 class ClosedPipe(unittest.TestCase):
 
     def test_a_reader_that_goes_away_ends_the_list_quietly(self):
-        listing = subprocess.Popen([str(SCRIPT), "--list"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        listing.stdout.readline()
-        listing.stdout.close()
-        error = listing.stderr.read()
+        # The list is some 30 KB. In a pipe that holds one page, and with
+        # one line read, it cannot all be written before the reader goes,
+        # however the two processes are scheduled: the check is still
+        # writing when the pipe closes.
+        reading, writing = os.pipe()
+        fcntl.fcntl(writing, fcntl.F_SETPIPE_SZ, 4096)
+        listing = subprocess.Popen([str(SCRIPT), "--list"], stdout=writing, stderr=subprocess.PIPE)
+        os.close(writing)
+        first_line = b""
+        while not first_line.endswith(b"\n"):
+            byte = os.read(reading, 1)
+            self.assertNotEqual(byte, b"", "the list ended before its first line")
+            first_line += byte
+        os.close(reading)
+        with listing.stderr:
+            error = listing.stderr.read()
         self.assertEqual((listing.wait(timeout=60), error), (-signal.SIGPIPE, b""))
 
 
