@@ -381,6 +381,15 @@ class Copies(unittest.TestCase):
                 copy.write("../../outside.hpp", "broken")
             self.assertFalse(outside.exists())
 
+    def test_a_file_keeps_its_line_ends(self):
+        for ends in (b"\r\n", b"\n"):
+            with self.subTest(repr(ends)), tempfile.TemporaryDirectory() as folder:
+                copy = check.Copy(pathlib.Path(folder) / "copy-1")
+                (copy.tree / "src").mkdir(parents=True)
+                (copy.tree / "src/tiny.hpp").write_bytes(b"int a;" + ends + b"int b;" + ends)
+                copy.write("src/tiny.hpp", "int a;\nint c;\n")
+                self.assertEqual((copy.tree / "src/tiny.hpp").read_bytes(), b"int a;" + ends + b"int c;" + ends)
+
     def test_a_survivor_makes_the_status_1(self):
         change = check.Change("src/tiny.hpp", 3, "return a;", "return b;", "tiny")
         report = check.Report([change], [], time.monotonic())
@@ -534,16 +543,33 @@ class TinyRun(unittest.TestCase):
             "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "TMPDIR="),
             "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
             "ListWithAWrongEntry": (["--list"], None, 1, "no such change is made"),
+            "WholeRunOfAFileWithNoChangesStillReadsTheList": (["src/empty.hpp"], None, 1,
+                                                              "no such C++ source in src/"),
         }
+        (self.root / "src/empty.hpp").write_text("#pragma once\n")
         (self.root / "tests/equivalent_changes.toml").write_text(
             '[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
-            'changed = "return a * 7;"\nreason = "No such change."\n')
+            'changed = "return a * 7;"\nreason = "No such change."\n\n'
+            '[[change]]\nfile = "src/no_such_file.hpp"\nin = "twice"\nline = "return a * 2;"\n'
+            'changed = "return a * 3;"\nreason = "No such file."\n')
         for name, (arguments, temporary, status, text) in cases.items():
             with self.subTest(name):
                 run = self.run_check(*arguments, temporary=temporary)
                 self.assertEqual((run.returncode, text in run.stdout + run.stderr), (status, True),
                                  run.stdout + run.stderr)
-        self.assertEqual(sorted(path.name for path in (self.root / "src").iterdir()), ["larger.hpp", "twice.hpp"])
+        self.assertEqual(sorted(path.name for path in (self.root / "src").iterdir()),
+                         ["empty.hpp", "larger.hpp", "twice.hpp"])
+
+    def test_a_table_the_list_does_not_know_is_refused_by_name(self):
+        (self.root / "tests/equivalent_changes.toml").write_text(
+            '[[chnage]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
+            'changed = "return a * 3;"\nreason = "Misspelled."\n')
+        for arguments in (["--list"], ["src/twice.hpp"]):
+            with self.subTest(" ".join(arguments)):
+                run = self.run_check(*arguments)
+                self.assertEqual((run.returncode, run.stdout, run.stderr),
+                                 (2, "", "tests/mutation-check: tests/equivalent_changes.toml: 'chnage' is no table"
+                                         " it knows; each entry is a [[change]]\n"))
 
     def test_ctrl_c_ends_the_run_with_130_and_leaves_nothing(self):
         environment = dict(os.environ, TMPDIR=str(self.temporary))
