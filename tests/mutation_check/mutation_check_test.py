@@ -419,6 +419,22 @@ class Signals(unittest.TestCase):
             check.STOP.raise_if_set()
 
 
+    def test_a_child_that_fails_of_the_signal_still_makes_it_an_interrupt(self):
+        # As ctags does when Ctrl-C reaches it too: its failure, a refusal,
+        # comes before the check looks at the signal.
+        def refused_after_a_signal(options):
+            # Sent to this process, it is handled before kill returns.
+            os.kill(os.getpid(), signal.SIGINT)
+            raise check.Refused("ctags cannot read src/main.cpp: ")
+        checked, arguments = check.check, sys.argv
+        check.check, sys.argv = refused_after_a_signal, [str(SCRIPT)]
+        try:
+            with self.assertRaises(SystemExit) as ended:
+                check.main()
+        finally:
+            check.check, sys.argv = checked, arguments
+        self.assertEqual(ended.exception.code, 130)
+
     def test_a_run_that_ends_by_itself_keeps_its_status(self):
         # Its clean-up sets STOP to end the copies' programs; that is no
         # interrupt.
