@@ -39,6 +39,41 @@ choose_mirrors() {
     export AVGDEV_DEBIAN_MIRROR AVGDEV_DEBIAN_SECURITY_MIRROR
 }
 
+# AVGDEV_DEBIAN_CACHE, when set, names a folder that keeps the packages that
+# the new systems download, one folder a suite, from one run to the next:
+# they are copied into a system before apt runs there, and the system's
+# packages copied back at its end, as mmdebstrap's manual shows. apt checks
+# each against the archive's signed index before it uses it, so a cached
+# package is the archive's own; a slow archive then serves only its
+# indexes. It must be a folder that the step's own mounts do not hide.
+check_cache() {
+    [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
+    [[ "$AVGDEV_DEBIAN_CACHE" == /* && "$AVGDEV_DEBIAN_CACHE" != *[[:space:]]* ]] ||
+        cannot_run "AVGDEV_DEBIAN_CACHE must be an absolute path without blanks, not '$AVGDEV_DEBIAN_CACHE'"
+    case "$AVGDEV_DEBIAN_CACHE" in
+    /mnt | /mnt/* | /dev/shm | /dev/shm/* | /proc/* | /sys/*)
+        cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) lies where the step's own mounts would hide it"
+        ;;
+    esac
+    mkdir -p "$AVGDEV_DEBIAN_CACHE" && [[ -w "$AVGDEV_DEBIAN_CACHE" ]] ||
+        cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) cannot be made or written"
+    echo "${0##*/}: the packages of the new systems are kept in $AVGDEV_DEBIAN_CACHE for the next run"
+}
+# mmdebstrap's options for the cache of SUITE, one a line: the first, and
+# the last, which copies the packages back and so must follow every other
+# customize hook.
+cache_first_options() {
+    [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
+    mkdir -p "$AVGDEV_DEBIAN_CACHE/$1"
+    printf '%s\n' --skip=download/empty --skip=essential/unlink \
+        '--setup-hook=mkdir -p "$1/var/cache/apt/archives"' \
+        "--setup-hook=sync-in $AVGDEV_DEBIAN_CACHE/$1 /var/cache/apt/archives/"
+}
+cache_last_options() {
+    [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
+    printf '%s\n' "--customize-hook=sync-out /var/cache/apt/archives $AVGDEV_DEBIAN_CACHE/$1"
+}
+
 # mmdebstrap's sources for SUITE, from the mirrors chosen.
 sources_for() {
     local suite=$1
@@ -51,8 +86,10 @@ sources_for() {
 
 # The tree as git sees it, into the tar archive FILE: tracked files, and
 # untracked ones that it does not ignore, so no build folder of this
-# machine's. As root in a clone of another user's, git asks to be told that
-# the tree is safe; it is the one the step came from.
+# machine's; with --with-git, the repository too, for what needs git's
+# record, such as the source archive. As root in a clone of another
+# user's, git asks to be told that the tree is safe; it is the one the
+# step came from.
 archive_tree() {
     local tree=$1 archive=$2 names=() name
     git -c safe.directory="$tree" -C "$tree" ls-files -z --cached --others --exclude-standard >"$archive.files" ||
@@ -60,6 +97,7 @@ archive_tree() {
     while IFS= read -r -d '' name; do
         [[ -e "$tree/$name" || -L "$tree/$name" ]] && names+=("$name")
     done <"$archive.files"
+    [[ "${3:-}" != --with-git ]] || names+=(.git)
     printf '%s\0' "${names[@]}" | tar -C "$tree" --null --files-from=- -cf "$archive"
 }
 
