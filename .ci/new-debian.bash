@@ -1,6 +1,7 @@
 # What .ci/readme-on-new-debian and .ci/workflows-on-new-debian share: the
-# Debian archive that a new system comes from, and the tree it is given.
-# Sourced, not run.
+# Debian archive that a new system comes from and the cache of its
+# packages, the tree it is given, and the namespaces that the step and the
+# system's commands run in. Sourced, not run.
 
 # The main archive and the security archive of this machine's apt sources
 # that apt knows to be Debian's, whatever suites they name, as "MAIN
