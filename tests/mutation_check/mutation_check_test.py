@@ -557,6 +557,8 @@ class TinyRun(unittest.TestCase):
     def test_what_stops_a_run_before_it_copies_anything(self):
         cases = {
             "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "TMPDIR="),
+            "TmpdirWhereNothingCanBeMade": (["src/twice.hpp"], pathlib.Path("/proc"), 2,
+                                            "TMPDIR=/proc: cannot be written"),
             "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
             "ListWithAWrongEntry": (["--list"], None, 1, "no such change is made"),
             "WholeRunOfAFileWithNoChangesStillReadsTheList": (["src/empty.hpp"], None, 1,
