@@ -394,7 +394,7 @@ class Copies(unittest.TestCase):
         change = check.Change("src/tiny.hpp", 3, "return a;", "return b;", "tiny")
         report = check.Report([change], [], time.monotonic())
         report.record(change, "passed")
-        self.assertEqual(report.finish([]), check.EXIT_SURVIVOR)
+        self.assertEqual(report.finish([]), 1)
 
 
 class Signals(unittest.TestCase):
@@ -442,14 +442,14 @@ class Signals(unittest.TestCase):
             throwaway = pathlib.Path(folder) / "throwaway"
             throwaway.mkdir()
             checked, arguments = check.check, sys.argv
-            check.check = lambda options: (check.remove_throwaway_folder(throwaway), check.EXIT_SURVIVOR)[1]
+            check.check = lambda options: (check.remove_throwaway_folder(throwaway), 1)[1]
             sys.argv = [str(SCRIPT)]
             try:
                 with self.assertRaises(SystemExit) as ended:
                     check.main()
             finally:
                 check.check, sys.argv = checked, arguments
-            self.assertEqual((ended.exception.code, throwaway.exists()), (check.EXIT_SURVIVOR, False))
+            self.assertEqual((ended.exception.code, throwaway.exists()), (1, False))
 
 
 # A work tree of its own for whole runs: two small sources, a test program
@@ -552,7 +552,7 @@ class TinyRun(unittest.TestCase):
             "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in larger: 'return a > b ? a : b;'"
             " changed to 'return a < b ? a : b;': the tests catch it (caught)",
             "survivor: src/twice.hpp:3 (in twice): return a * 3;"])
-        self.assertEqual((run.returncode, list(self.temporary.iterdir())), (check.EXIT_SURVIVOR, []))
+        self.assertEqual((run.returncode, list(self.temporary.iterdir())), (1, []))
 
     def test_what_stops_a_run_before_it_copies_anything(self):
         cases = {
@@ -599,7 +599,7 @@ class TinyRun(unittest.TestCase):
         running.send_signal(signal.SIGINT)
         output, error = running.communicate(timeout=120)
         self.assertEqual((running.returncode, error, list(self.temporary.iterdir())),
-                         (check.EXIT_INTERRUPTED, "tests/mutation-check: interrupted\n", []))
+                         (130, "tests/mutation-check: interrupted\n", []))
 
 
 class ClosedPipe(unittest.TestCase):
