@@ -538,21 +538,39 @@ class TinyRun(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def run_check(self, *arguments, temporary=None):
+    def run_check(self, *arguments, temporary=None, jobs=1):
         environment = dict(os.environ, TMPDIR=str(temporary or self.temporary))
-        return subprocess.run([str(self.root / "tests/mutation-check"), "--jobs", "1", *arguments], cwd=self.root,
-                              env=environment, capture_output=True, text=True, timeout=600)
+        return subprocess.run([str(self.root / "tests/mutation-check"), "--jobs", str(jobs), *arguments],
+                              cwd=self.root, env=environment, capture_output=True, text=True, timeout=600)
+
+    @staticmethod
+    def outcomes_of(run):
+        return [tuple(line.split("] ", 1)[1].split(": ", 1)) for line in run.stdout.splitlines()
+                if line.startswith("[")]
 
     def test_each_change_decided_and_the_survivor_and_the_wrong_entry_named(self):
         run = self.run_check()
-        outcomes = [tuple(line.split("] ", 1)[1].split(": ", 1)) for line in run.stdout.splitlines()
-                    if line.startswith("[")]
-        self.assertEqual(outcomes, TINY_OUTCOMES, run.stdout + run.stderr)
+        self.assertEqual(self.outcomes_of(run), TINY_OUTCOMES, run.stdout + run.stderr)
         self.assertEqual(run.stdout.splitlines()[-2:], [
             "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in larger: 'return a > b ? a : b;'"
             " changed to 'return a < b ? a : b;': the tests catch it (caught)",
             "survivor: src/twice.hpp:3 (in twice): return a * 3;"])
         self.assertEqual((run.returncode, list(self.temporary.iterdir())), (1, []))
+
+    def test_two_copies_decide_each_change_as_one_does(self):
+        # Each copy changes its own tree: were they to share one, a change
+        # would meet another's.
+        run = self.run_check(jobs=2)
+        self.assertEqual((sorted(self.outcomes_of(run)), run.returncode, list(self.temporary.iterdir())),
+                         (sorted(TINY_OUTCOMES), 1, []), run.stdout + run.stderr)
+        self.assertIn(", 2 at a time", run.stdout)
+
+    def test_an_unchanged_copy_that_fails_its_checks_is_refused(self):
+        # Every change would count as caught.
+        (self.root / "bench/accuracy").write_bytes(b"#!/bin/sh\nexit 1\n")
+        run = self.run_check("src/twice.hpp")
+        self.assertEqual((run.returncode, "the unchanged copy does not pass its tests" in run.stderr),
+                         (2, True), run.stdout + run.stderr)
 
     def test_what_stops_a_run_before_it_copies_anything(self):
         cases = {
