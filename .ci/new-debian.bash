@@ -102,6 +102,27 @@ archive_tree() {
     printf '%s\0' "${names[@]}" | tar -C "$tree" --null --files-from=- -cf "$archive"
 }
 
+# The proxies that this machine names reach every command in a system.
+proxy_variables=(http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY)
+
+# The start of a step's hook in mmdebstrap's customize hook, for the new
+# system at $1 (with /proc, /sys and /dev mounted): sets root to it and
+# proxies to the proxy settings as VARIABLE=VALUE, and mounts a /dev/pts
+# of the system's own, taken down when the hook ends, before mmdebstrap
+# takes its own down. mmdebstrap's gives every new terminal to user 5, so
+# no other user may open the one it asked for; a login's gives it to its
+# user, with group tty, as this one does.
+enter_system() {
+    root=$1
+    proxies=()
+    local variable
+    for variable in "${proxy_variables[@]}"; do
+        [[ -z "${!variable:-}" ]] || proxies+=("$variable=${!variable}")
+    done
+    mount -t devpts -o newinstance,gid=5,mode=620,ptmxmode=666 devpts "$root/dev/pts"
+    trap 'umount "$root/dev/pts"' EXIT
+}
+
 # Runs chroot with the arguments given, for the system at $root, in a PID
 # namespace of its own with its own /proc, whose first process gets SIGKILL
 # when the caller ends: nothing started in the system outlives the hook
