@@ -1,11 +1,13 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Tests of tests/mutation-check's parts: which function holds a line, what
 an entry of the list excuses, which files it takes, how its programs end,
 and how the check ends on a signal or a closed pipe.
 
     tests/mutation_check/mutation_check_test.py [TestCase...]
 """
+import contextlib
 import fcntl
+import io
 import importlib.machinery
 import importlib.util
 import os
@@ -17,6 +19,7 @@ import tempfile
 import threading
 import time
 import unittest
+import unittest.mock
 
 SCRIPT = pathlib.Path(__file__).resolve().parent.parent / "mutation-check"
 # The tests run in the source tree, which a cache of the loaded script
@@ -27,167 +30,266 @@ check = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.n
 loader.exec_module(check)
 
 
-def read_from_a_file(source, read):
-    """read(path) on a file that holds `source`, since ctags reads files."""
+def changes_of(source, name="src/source.hpp"):
+    """Every change that the check makes of `source` (text or bytes),
+    compiled from a file of its own, as libclang reads files."""
+    data = source.encode() if isinstance(source, str) else source
     with tempfile.TemporaryDirectory() as folder:
         path = pathlib.Path(folder) / "source.hpp"
-        path.write_text(source)
-        return read(path)
-
-
-def functions_of(source):
-    """What holds each line of `source`."""
-    return read_from_a_file(source, lambda path: check.functions_of(path, len(source.splitlines())))
+        path.write_bytes(data)
+        return check.changes_in(name, data, path)
 
 
 class FunctionsOf(unittest.TestCase):
-    # Each case: a source, and for each of its lines what holds it.
+    # Each case: a source, and for each line that changes are made on,
+    # what holds them. A name is one function, and stays short where
+    # no other function of the file has it.
     CASES = {
-        "FreeFunctionsAndAHeadOverTwoLines": ("""\
-int one() { return 1; }
-int two(int a,
-        int b) {
-    return a + b;
-}
-""", ["one", "two", "two", "two", "two"]),
-        "AttributesNoexceptRequiresAndATryBlock": ("""\
-[[nodiscard("use it")]] inline int f(int x) {
-    return x;
-}
-int g(int x) noexcept(true) {
-    return x;
-}
-template <typename T>
-T h(T x) requires (sizeof(T) > 4) {
-    return x;
-}
-int k(int x) try {
-    return x;
-} catch (...) {
-    return 0;
-}
-""", ["f", "f", "f", "g", "g", "g", "", "h", "h", "h", "k", "k", "k", "k", "k"]),
-        "NamespacesAndTheirFunctionsOfOneName": ("""\
+        "NamespacesClassesLambdasAndMacros": ("""\
+#include <array>
 namespace one {
-inline int f(int x) {
-    return x;
-}
-}  // namespace one
+inline int f(int x) { return x + 1; }
 namespace two::three {
-inline int f(int x) {
-    return x;
+inline namespace v1 {
+inline int g(int x) { return x + 1; }
 }
-}  // namespace two::three
-""", ["one", "one::f", "one::f", "one::f", "one", "two::three", "two::three::f", "two::three::f",
-      "two::three::f", "two::three"]),
-        "MembersInAndOutOfTheirClassAndOperators": ("""\
+}
+}
 class A {
   public:
     A(int a)
-        : a_{a} {}
+        : a_{a + 1} {}
     int size() const;
     explicit operator bool() const { return a_ != 0; }
+    A& operator+=(int b) { a_ += b; return *this; }
   private:
-    int a_;
+    int a_ = 2;
 };
-class B {
-    int size() const { return 2; }
-};
-int A::size() const {
-    return a_;
+inline int A::size() const {
+    return a_ - 1;
 }
-""", ["A", "A", "A::A", "A::A", "A", "A::operator bool", "A", "A::a_", "A", "B", "B::size", "B",
-      "A::size", "A::size", "A::size"]),
-        "ClassTemplateAndAlignedClass": ("""\
-template <typename T>
-class Box {
-    T get() const { return value_; }
-    T value_;
-};
-class alignas(16) Wide {
-    int w() { return 1; }
-};
-""", ["", "Box", "Box::get", "Box::value_", "Box", "Wide", "Wide::w", "Wide"]),
-        "LambdasBelongToTheirFunctionOrTable": ("""\
-inline int f(int x) {
+inline int outer(int x) {
     auto check = [&](int y) {
         return y > x;
     };
-    return check(1);
+    struct Local {
+        int inner() { return 5; }
+    };
+    return check(1) ? Local{}.inner() : 0;
 }
 constexpr std::array<int, 3> table = [] {
     std::array<int, 3> values{};
+    int local = 1;
+    values[0] = local + 1;
     return values;
 }();
-""", ["f", "f", "f", "f", "f", "f", "table", "table", "table", "table"]),
-        "BracesInCharactersAndStrings": ("""\
-inline char close() {
-    char brace = '}';
-    const char* text = "{";
-    return brace;
+#define NO_COPY(T) T(const T&) = delete;
+struct Holder {
+    NO_COPY(Holder)
+    int get() { return 1; }
+};
+[[nodiscard("use it")]] inline int k(int x) try {
+    return x + 1;
+} catch (...) {
+    return -1;
 }
-constexpr int after = 1;
-""", ["close", "close", "close", "close", "close", "after"]),
-        "OverloadsCarryTheirParameters": ("""\
-inline int size(int a) {
-    return a;
+""", {3: "one::f", 6: "one::two::three::v1::g", 13: "A::A", 15: "A::operator bool", 16: "A::operator+=", 18: "A::a_",
+      21: "A::size", 25: "outer", 28: "outer::Local::inner", 30: "outer", 32: "table", 33: "table", 34: "table",
+      35: "table", 41: "Holder::get", 44: "k", 46: "k"}),
+        "SharedNamesMadeWhole": ("""\
+template <typename T>
+struct Box {
+    int size() const { return 4; }
+};
+template <>
+struct Box<int> {
+    int size() const { return 5; }
+};
+namespace {
+int same(int x) { return x + 1; }
 }
-inline int size(int a, int b) {
-    return a + b;
-}
-""", ["size(int a)", "size(int a)", "size(int a)", "size(int a,int b)", "size(int a,int b)",
-      "size(int a,int b)"]),
+inline int same(int x) { return x - 1; }
+inline int spread(int a) { return a + 1; }
+inline int spread(int a, bool b) { return b ? a : 1; }
+struct Holder {
+    int take() & { return 1; }
+    int take() && { return 2; }
+};
+""", {3: "Box<T>::size() const", 7: "Box<int>::size() const", 10: "(anonymous namespace)::same(int)",
+      12: "same(int)", 13: "spread(int)", 14: "spread(int, bool)", 16: "Holder::take() &", 17: "Holder::take() &&"}),
     }
 
-    def test_names_what_holds_each_line(self):
+    def test_names_what_holds_each_change(self):
         for name, (source, expected) in self.CASES.items():
             with self.subTest(name):
-                self.assertEqual(functions_of(source), expected)
+                self.assertEqual({change.number: change.function for change in changes_of(source)}, expected)
+
+    def test_a_source_that_does_not_compile_is_refused(self):
+        with self.assertRaises(check.Refused) as refusal:
+            changes_of("inline int broken() { return missing + 1; }\n")
+        self.assertIn("does not compile on its own", str(refusal.exception))
 
 
 class ChangesOf(unittest.TestCase):
-    # One source and, for each line, the changes made of it; a line that
-    # is not named gets none. Code only: nothing in a comment, a literal or
-    # a block that the preprocessor skips.
-    SOURCE = """\
-if (a < b) {
-return std::min(a, b) + std::floor(c);
-return ready ? first : second;
-++count;
-if (!done) {
-x = 10u;
-ok = true;
-total += value;
-return x + 1; /* was x + 2 */
+    # Each case: a source, and for each line the changes made of it; a
+    # line that is not named gets none.
+    CASES = {
+        "OperatorsConditionsAndFunctions": ("""\
+#include <algorithm>
+#include <cmath>
+inline double f(int a, int b, double c, bool ready) {
+    if (a < b) {
+        return std::min(a, b) + std::floor(c);
+    }
+    return ready ? a : b;
+}
+""", {4: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
+      5: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
+          "return std::min(a, b) + std::ceil(c);"},
+      7: {"return ready ? b : a;"}}),
+        "OverloadedOperators": ("""\
+#include <compare>
+struct Money {
+    int cents;
+    friend Money operator+(Money a, Money b) { return Money{a.cents + b.cents}; }
+    friend auto operator<=>(Money, Money) = default;
+};
+inline bool more(Money a, Money b) {
+    return b < a + b;
+}
+""", {4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
+      8: {"return b <= a + b;", "return b > a + b;", "return b >= a + b;", "return b == a + b;", "return b != a + b;",
+          "return b < a - b;"}}),
+        "LoopsIncrementsAndStatements": ("""\
+inline int g(int n, bool done) {
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        ++count;
+    }
+    do {
+        count--;
+    } while (count > 10);
+    while (!done) {
+        done = true;
+    }
+    for (;;) {
+        count += 2; // a note
+        break;
+    }
+    return count;
+}
+""", {2: {"int count = 1;"},
+      3: {"for (int i = 1; i < n; i++) {", "for (int i = 0; !(i < n); i++) {", "for (int i = 0; i <= n; i++) {",
+          "for (int i = 0; i > n; i++) {", "for (int i = 0; i >= n; i++) {", "for (int i = 0; i == n; i++) {",
+          "for (int i = 0; i != n; i++) {", "for (int i = 0; i < n; i--) {"},
+      4: {"--count;", ""},
+      7: {"count++;", ""},
+      8: {"} while (!(count > 10));", "} while (count < 10);", "} while (count <= 10);", "} while (count >= 10);",
+          "} while (count == 10);", "} while (count != 10);", "} while (count > 11);", "} while (count > 9);"},
+      9: {"while (!(!done)) {", "while (done) {"},
+      10: {"done = false;", ""},
+      13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
+      14: {""}}),
+        "ConstantsOfEveryForm": ("""\
+inline unsigned long long constants() {
+    return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;
+}
+""", {2: {"return 0x20 * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1E * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 020 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 016 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b110 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b100 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 11u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 9u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 2LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 0LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'001 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 1LL * 999 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0x1'0000'0000 * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFE * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 1;",
+          "return 0x1F / 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 / 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 / 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u / 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 1LL / 1'000 * 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 / 0xFFFF'FFFF * 0;",
+          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF / 0;"}}),
+        "OperatorsWithoutBlanksAndOnWrappedLines": ("""\
+#include <utility>
+inline bool wrapped(int a, int b, int c) {
+    bool ok = a<b &&
+              b+c>a;
+    return ok;
+}
+inline std::pair<int, int> pick(bool c, std::pair<int, int> x, int y) {
+    return c ? x : std::pair<int, int>{y, y};
+}
+""", {3: {"bool ok = a<=b &&", "bool ok = a>b &&", "bool ok = a>=b &&", "bool ok = a==b &&", "bool ok = a!=b &&",
+          "bool ok = a<b ||"},
+      4: {"b-c>a;", "b+c<a;", "b+c<=a;", "b+c>=a;", "b+c==a;", "b+c!=a;"},
+      8: {"return c ? std::pair<int, int>{y, y} : x;"}}),
+        "NothingButCompiledCode": ("""\
+// a - b in a comment
 /* a comment whose middle line
  * is (a + b) / 2 */
-#if 0
-x = a + b;
+#  if 0
+int skipped_one = 1 + 2;
 #endif
-const char* text = R"(
-y = a + b;
-)";
-brace = '}'; // a - b
-"""
-    EXPECTED = {
-        1: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
-        2: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
-            "return std::min(a, b) + std::ceil(c);"},
-        3: {"return ready ? second : first;"},
-        4: {"--count;", ""},
-        5: {"if (done) {", "if (!(!done)) {"},
-        6: {"x = 11u;", "x = 9u;", ""},
-        7: {"ok = false;", ""},
-        8: {"total -= value;", ""},
-        9: {"return x - 1; /* was x + 2 */", "return x + 2; /* was x + 2 */", "return x + 0; /* was x + 2 */"},
-        18: {""},
+#if (0)
+int skipped_two = 1 + 2;
+#elif false
+int skipped_three = 1 + 2;
+#endif
+#ifdef NOT_DEFINED
+int skipped_four = 1 + 2;
+#endif
+#if 1
+#else
+int skipped_five = 1 + 2;
+#endif
+inline const char* text() { return "a + b"; }
+inline const char* raw() { return R"(
+x = a + b;
+)"; }
+inline char brace() { return '}'; }
+struct C {
+    C() = default;
+    C(const C&) = default;
+    C& operator=(const C&) = delete;
+    int value;
+};
+""", {}),
     }
 
     def test_changes_code_and_nothing_else(self):
-        lines = self.SOURCE.splitlines()
-        for number, (line, found) in enumerate(zip(lines, check.lines_of_code(self.SOURCE)), start=1):
-            with self.subTest(line=number):
-                self.assertEqual(set(check.changes_of(line, found)), self.EXPECTED.get(number, set()))
+        for name, (source, expected) in self.CASES.items():
+            with self.subTest(name):
+                found = {}
+                for change in changes_of(source):
+                    found.setdefault(change.number, set()).add(change.changed)
+                self.assertEqual(found, expected)
+
+    def test_lines_are_the_compilers_and_their_bytes_stay(self):
+        # A byte-order mark, CR LF line ends, and characters that Python
+        # but no compiler takes for line breaks: a form feed in a comment,
+        # U+2028 in a string.
+        source = (b"\xef\xbb\xbfinline int one() { return 1; }\r\n"
+                  b"/* \x0c */ inline int two() { return 2; }\r\n"
+                  b"inline const char* three() { return \"\xe2\x80\xa8\"; } inline int four() { return 4; }\r\n")
+        changes = changes_of(source)
+        self.assertEqual([(change.number, change.changed) for change in changes], [
+            (1, "inline int one() { return 2; }"), (1, "inline int one() { return 0; }"),
+            (2, "/* \x0c */ inline int two() { return 3; }"), (2, "/* \x0c */ inline int two() { return 1; }"),
+            (3, "inline const char* three() { return \"\u2028\"; } inline int four() { return 5; }"),
+            (3, "inline const char* three() { return \"\u2028\"; } inline int four() { return 3; }")])
+        self.assertEqual(changes[0].applied_to(source), source.replace(b"return 1;", b"return 2;"))
+
+    def test_a_deleted_line_goes_with_its_line_end(self):
+        source = b"inline void f(int& x) {\r\n    x = 1;\r\n}\r\n"
+        deleted = [change for change in changes_of(source) if change.changed == ""]
+        self.assertEqual([change.applied_to(source) for change in deleted], [b"inline void f(int& x) {\r\n}\r\n"])
 
 
 SOURCE = """\
@@ -231,14 +333,14 @@ class EquivalentEntries(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.changes = read_from_a_file(SOURCE, lambda path: check.changes_in("src/statistics.hpp", SOURCE, path))
+        cls.changes = changes_of(SOURCE, "src/statistics.hpp")
 
     def excused_lines(self, equivalent):
         return [change.number for change in self.changes if equivalent.matches(change)]
 
     def test_an_entry_excuses_its_own_function_only(self):
         self.assertEqual(self.excused_lines(entry("average")), [2])
-        self.assertEqual(self.excused_lines(entry("spread(int count,bool sample)")), [23])
+        self.assertEqual(self.excused_lines(entry("spread(int, bool)")), [23])
 
     def test_what_is_wrong_with_an_entry(self):
         cases = {
@@ -246,9 +348,8 @@ class EquivalentEntries(unittest.TestCase):
             "TwoChangesOfOneFunction": ([entry("deviation")], "it names 2 changes, on lines 8, 11"),
             "MisspelledFile": ([entry("average", name="src/statistic.hpp")], "no such C++ source in src/"),
             "ChangeNotMade": ([entry("average", changed="if (count <= 7) {")], "no such change is made"),
-            "OverloadNamedWithoutParameters": ([entry("spread")], "2 functions share that name; name one with its"
-                                               " parameters, as --list does: spread(int count),"
-                                               " spread(int count,bool sample)"),
+            "OverloadNamedWithoutParameters": ([entry("spread")], "2 functions share that name; name one as --list"
+                                               " does: spread(int), spread(int, bool)"),
             "ListedTwice": ([entry("average"), entry("average")], "listed twice"),
         }
         for name, (equivalents, fault) in cases.items():
@@ -381,20 +482,76 @@ class Copies(unittest.TestCase):
                 copy.write("../../outside.hpp", "broken")
             self.assertFalse(outside.exists())
 
-    def test_a_file_keeps_its_line_ends(self):
-        for ends in (b"\r\n", b"\n"):
-            with self.subTest(repr(ends)), tempfile.TemporaryDirectory() as folder:
-                copy = check.Copy(pathlib.Path(folder) / "copy-1")
-                (copy.tree / "src").mkdir(parents=True)
-                (copy.tree / "src/tiny.hpp").write_bytes(b"int a;" + ends + b"int b;" + ends)
-                copy.write("src/tiny.hpp", "int a;\nint c;\n")
-                self.assertEqual((copy.tree / "src/tiny.hpp").read_bytes(), b"int a;" + ends + b"int c;" + ends)
-
-    def test_a_survivor_makes_the_status_1(self):
+    def test_a_survivor_or_a_listed_change_that_does_not_build_makes_the_status_1(self):
         change = check.Change("src/tiny.hpp", 3, "return a;", "return b;", "tiny")
-        report = check.Report([change], [], time.monotonic())
-        report.record(change, "passed")
-        self.assertEqual(report.finish([]), 1)
+        listed = check.Equivalent("src/tiny.hpp", "tiny", "return a;", "return b;", "a reason")
+        for tested, equivalents, status in (("passed", [], 1), ("not built", [listed], 1), ("passed", [listed], 0),
+                                            ("caught", [], 0)):
+            with self.subTest(f"{tested}, {len(equivalents)} listed"):
+                with contextlib.redirect_stdout(io.StringIO()):
+                    report = check.Report([change], equivalents, time.monotonic())
+                    report.record(change, tested)
+                    self.assertEqual(report.finish([]), status)
+
+
+class ChecksOfACopy(unittest.TestCase):
+    """A copy's checks, as CI runs them: ctest with its time-out and
+    without the check's own tests, then bench/accuracy 400 with its own;
+    each failure and each hang counts; and its rebuilds. ctest and cmake
+    here are stand-ins that write down how they were run."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        folder = pathlib.Path(self.folder.name)
+        self.copy = check.Copy(folder / "copy-1")
+        (self.copy.tree / "bench").mkdir(parents=True)
+        self.copy.temporary.mkdir()
+        programs = folder / "programs"
+        programs.mkdir()
+        self.arguments_written = folder / "arguments-written"
+        self.write_program(programs / "ctest", f'printf "%s\\n" "$@" > {self.arguments_written}\nexit "${{CTEST_STATUS:-0}}"')
+        self.write_program(self.copy.tree / "bench/accuracy", 'test "$*" = 400 && exit "${ACCURACY_STATUS:-0}"')
+        self.copy.environment["PATH"] = f"{programs}:{os.environ['PATH']}"
+        check.STOP.event.clear()
+
+    def tearDown(self):
+        check.end_programs_in(pathlib.Path(self.folder.name))
+        self.folder.cleanup()
+
+    @staticmethod
+    def write_program(path, body):
+        path.write_text(f"#!/bin/sh\n{body}\n")
+        path.chmod(0o755)
+
+    def test_each_failure_counts(self):
+        for name, variables, passed in (("BothPass", {}, True), ("TestsFail", {"CTEST_STATUS": "8"}, False),
+                                        ("AccuracyFails", {"ACCURACY_STATUS": "1"}, False)):
+            with self.subTest(name):
+                environment = dict(self.copy.environment, **variables)
+                with unittest.mock.patch.object(self.copy, "environment", environment):
+                    self.assertEqual(self.copy.tests_pass(), passed)
+
+    def test_ctest_runs_with_its_time_out_and_without_the_checks_own_tests(self):
+        self.copy.tests_pass()
+        arguments = self.arguments_written.read_text().split()
+        self.assertEqual([arguments[arguments.index(option) + 1] for option in ("--timeout", "--exclude-regex")],
+                         ["120", r"^MutationCheck\."])
+
+    def test_a_rebuild_uses_the_copys_share_of_the_cores(self):
+        self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
+                           f'printf "%s\\n" "$@" > {self.arguments_written}')
+        self.copy.cores = 3
+        self.assertEqual((self.copy.build(), self.arguments_written.read_text().split()),
+                         (True, ["--build", "--preset", "test", "--parallel", "3"]))
+
+    def test_accuracy_past_its_time_out_is_ended_and_counts(self):
+        self.write_program(self.copy.tree / "bench/accuracy", "exec sleep 300")
+        outcome = []
+        with unittest.mock.patch.object(check, "ACCURACY_TIMEOUT", 1):
+            running = threading.Thread(target=lambda: outcome.append(self.copy.tests_pass()), daemon=True)
+            running.start()
+            running.join(60)
+        self.assertEqual(outcome, [False])
 
 
 class Signals(unittest.TestCase):
@@ -420,12 +577,12 @@ class Signals(unittest.TestCase):
 
 
     def test_a_child_that_fails_of_the_signal_still_makes_it_an_interrupt(self):
-        # As ctags does when Ctrl-C reaches it too: its failure, a refusal,
+        # As git does when Ctrl-C reaches it too: its failure, a refusal,
         # comes before the check looks at the signal.
         def refused_after_a_signal(options):
             # Sent to this process, it is handled before kill returns.
             os.kill(os.getpid(), signal.SIGINT)
-            raise check.Refused("ctags cannot read src/main.cpp: ")
+            raise check.Refused("cannot ask git for the files of the work tree: ")
         checked, arguments = check.check, sys.argv
         check.check, sys.argv = refused_after_a_signal, [str(SCRIPT)]
         try:
@@ -454,9 +611,11 @@ class Signals(unittest.TestCase):
 
 # A work tree of its own for whole runs: two small sources, a test program
 # that checks them, and the presets and commands that the check runs. With
-# `>=` listed as equivalent and `<` listed though the test catches it, a
-# run must decide each change so, name the wrong entry and the one
-# survivor, `a * 3`, and exit with 1.
+# `>=` listed as equivalent, `<` listed though the test catches it,
+# `false` listed though it does not build and `a * 5` though it is no
+# change made, a run must decide each change so, name the wrong entries
+# and the one survivor, `a * 3`, and exit with 1. The change that does not build comes last in its file, so a line not
+# put back would break the next file's changes.
 TINY_TREE = {
     "CMakeLists.txt": b"""\
 cmake_minimum_required(VERSION 3.25)
@@ -483,6 +642,7 @@ int main() { return larger(1, 2) == 2 && larger(2, 1) == 2 && twice(3) > 5 ? 0 :
 inline int larger(int a, int b) {
     return a > b ? a : b;
 }
+static_assert(true);
 """,
     "src/twice.hpp": b"""\
 #pragma once
@@ -506,6 +666,20 @@ in = "larger"
 line = "return a > b ? a : b;"
 changed = "return a < b ? a : b;"
 reason = "Wrong: the test catches it."
+
+[[change]]
+file = "src/larger.hpp"
+in = ""
+line = "static_assert(true);"
+changed = "static_assert(false);"
+reason = "Wrong: it does not build."
+
+[[change]]
+file = "src/twice.hpp"
+in = "twice"
+line = "return a * 2;"
+changed = "return a * 5;"
+reason = "Wrong: no such change is made."
 """,
 }
 TINY_OUTCOMES = [
@@ -515,6 +689,7 @@ TINY_OUTCOMES = [
     ("caught", "src/larger.hpp:4 (in larger): return a == b ? a : b;"),
     ("caught", "src/larger.hpp:4 (in larger): return a != b ? a : b;"),
     ("caught", "src/larger.hpp:4 (in larger): return a > b ? b : a;"),
+    ("not built", "src/larger.hpp:6: static_assert(false);"),
     ("caught", "src/twice.hpp:3 (in twice): return a / 2;"),
     ("SURVIVOR", "src/twice.hpp:3 (in twice): return a * 3;"),
     ("caught", "src/twice.hpp:3 (in twice): return a * 1;"),
@@ -551,9 +726,13 @@ class TinyRun(unittest.TestCase):
     def test_each_change_decided_and_the_survivor_and_the_wrong_entry_named(self):
         run = self.run_check()
         self.assertEqual(self.outcomes_of(run), TINY_OUTCOMES, run.stdout + run.stderr)
-        self.assertEqual(run.stdout.splitlines()[-2:], [
+        self.assertEqual(run.stdout.splitlines()[-4:], [
+            "wrong entry in tests/equivalent_changes.toml: src/twice.hpp, in twice: 'return a * 2;' changed to"
+            " 'return a * 5;': no such change is made",
             "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in larger: 'return a > b ? a : b;'"
-            " changed to 'return a < b ? a : b;': the tests catch it (caught)",
+            " changed to 'return a < b ? a : b;': the tests catch it",
+            "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in (no function): 'static_assert(true);'"
+            " changed to 'static_assert(false);': it does not build",
             "survivor: src/twice.hpp:3 (in twice): return a * 3;"])
         self.assertEqual((run.returncode, list(self.temporary.iterdir())), (1, []))
 
@@ -573,11 +752,14 @@ class TinyRun(unittest.TestCase):
                          (2, True), run.stdout + run.stderr)
 
     def test_what_stops_a_run_before_it_copies_anything(self):
+        link_into_the_tree = pathlib.Path(self.folder.name) / "link"
+        link_into_the_tree.symlink_to(self.root / "src")
         cases = {
             "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "TMPDIR="),
             "TmpdirWhereNothingCanBeMade": (["src/twice.hpp"], pathlib.Path("/proc"), 2,
                                             "TMPDIR=/proc: cannot be written"),
             "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
+            "TmpdirALinkIntoTheWorkTree": (["src/twice.hpp"], link_into_the_tree, 2, "is inside the work tree"),
             "ListWithAWrongEntry": (["--list"], None, 1, "no such change is made"),
             "WholeRunOfAFileWithNoChangesStillReadsTheList": (["src/empty.hpp"], None, 1,
                                                               "no such C++ source in src/"),
@@ -593,8 +775,8 @@ class TinyRun(unittest.TestCase):
                 run = self.run_check(*arguments, temporary=temporary)
                 self.assertEqual((run.returncode, text in run.stdout + run.stderr), (status, True),
                                  run.stdout + run.stderr)
-        self.assertEqual(sorted(path.name for path in (self.root / "src").iterdir()),
-                         ["empty.hpp", "larger.hpp", "twice.hpp"])
+        self.assertEqual((sorted(path.name for path in (self.root / "src").iterdir()), list(self.temporary.iterdir())),
+                         (["empty.hpp", "larger.hpp", "twice.hpp"], []))
 
     def test_a_table_the_list_does_not_know_is_refused_by_name(self):
         (self.root / "tests/equivalent_changes.toml").write_text(
