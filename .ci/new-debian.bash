@@ -8,6 +8,7 @@
 # SECURITY", "-" for one not found; the ones named in the environment win.
 # No other repository is ever carried in.
 debian_mirrors() {
+    # shellcheck disable=SC2016
     apt-get indextargets --format '$(ORIGIN)|$(LABEL)|$(REPO_URI)' 'Identifier: Packages' |
         awk -F '|' '$1 == "Debian" && $2 == "Debian" && !main { main = $3 }
                     $1 == "Debian" && $2 == "Debian-Security" && !security { security = $3 }
@@ -18,8 +19,9 @@ debian_mirrors() {
 # that cannot be written is named before anything is made.
 check_temporary_folder() {
     local probe
-    probe=$(mktemp -d 2>/dev/null) && rmdir "$probe" ||
+    if ! probe=$(mktemp -d 2>/dev/null) || ! rmdir "$probe"; then
         cannot_run "the temporary folder ${TMPDIR:-/tmp} (TMPDIR) cannot be written: a step's tools write there"
+    fi
 }
 
 # Sets and exports AVGDEV_DEBIAN_MIRROR and AVGDEV_DEBIAN_SECURITY_MIRROR:
@@ -59,6 +61,7 @@ accepts_connections() {
     [[ "$1" =~ ^([a-z]+)://([^/@]*@)?([^/:]+)(:([0-9]+))? ]] || return 1
     local port=${BASH_REMATCH[5]}
     [[ -n "$port" ]] || if [[ "${BASH_REMATCH[1]}" == https ]]; then port=443; else port=80; fi
+    # shellcheck disable=SC2016
     timeout 5 bash -c 'exec 3<>"/dev/tcp/$0/$1"' "${BASH_REMATCH[3]}" "$port" 2>/dev/null
 }
 # Which of the proxy and the archive at URL failed, in words, with apt's
@@ -88,8 +91,9 @@ check_cache() {
     [[ "$AVGDEV_DEBIAN_CACHE" == /* && "$AVGDEV_DEBIAN_CACHE" != *[[:space:]]* ]] ||
         cannot_run "AVGDEV_DEBIAN_CACHE must be an absolute path without blanks, not '$AVGDEV_DEBIAN_CACHE'"
     local real
-    mkdir -p "$AVGDEV_DEBIAN_CACHE" 2>/dev/null && real=$(realpath -e "$AVGDEV_DEBIAN_CACHE") ||
+    if ! mkdir -p "$AVGDEV_DEBIAN_CACHE" 2>/dev/null || ! real=$(realpath -e "$AVGDEV_DEBIAN_CACHE"); then
         cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) cannot be made"
+    fi
     [[ "$real" != *[[:space:]]* ]] || cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) lies in '$real', a path with blanks"
     case "$real" in
     /mnt | /mnt/* | /dev/shm | /dev/shm/* | /proc | /proc/* | /sys | /sys/*)
@@ -99,8 +103,10 @@ check_cache() {
     local suite probe
     for suite; do
         [[ ! -L "$real/$suite" ]] || cannot_run "AVGDEV_DEBIAN_CACHE's $suite ($real/$suite) is a symbolic link, not a folder of its own"
-        mkdir -p "$real/$suite" 2>/dev/null && probe=$(mktemp -p "$real/$suite" .probe.XXXXXX 2>/dev/null) && rm -f "$probe" ||
+        if ! mkdir -p "$real/$suite" 2>/dev/null || ! probe=$(mktemp -p "$real/$suite" .probe.XXXXXX 2>/dev/null) ||
+            ! rm -f "$probe"; then
             cannot_run "AVGDEV_DEBIAN_CACHE's folder for $suite ($real/$suite) cannot be made or written"
+        fi
     done
     AVGDEV_DEBIAN_CACHE=$real
     export AVGDEV_DEBIAN_CACHE
@@ -218,11 +224,13 @@ keep_packages() {
 # apt's cache; these must follow every other customize hook.
 cache_first_options() {
     [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
+    # shellcheck disable=SC2016
     printf '%s\n' --skip=download/empty --skip=essential/unlink \
         '--setup-hook=mkdir -p "$1/var/cache/apt/archives" && xargs -0 -r cp -t "$1/var/cache/apt/archives/" <"$NEW_DEBIAN_CACHED"'
 }
 cache_last_options() {
     [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
+    # shellcheck disable=SC2016
     printf '%s\n' '--customize-hook=mkdir -p "$NEW_DEBIAN_PACKAGES" && find "$1/var/cache/apt/archives" -maxdepth 1 -name "*.deb" -type f -exec mv -t "$NEW_DEBIAN_PACKAGES" {} +'
 }
 
