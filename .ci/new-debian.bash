@@ -201,16 +201,18 @@ check_cached_packages() {
 keep_packages() {
     local suite=$1 folder=$2 checksums=$3
     [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
-    local cache=$AVGDEV_DEBIAN_CACHE/$suite kept=0 name partial
+    local cache=$AVGDEV_DEBIAN_CACHE/$suite kept=0 name partial='' error=$folder.error refused=''
+    # The list is read to its end, so that nothing still reads the system
+    # when the step takes it down.
     while IFS=$'\t' read -r _ name; do
-        [[ ! -e "$cache/$name" ]] || continue
-        if partial=$(mktemp -p "$cache" ".$name.XXXXXX.partial" 2>&1) && cp -- "$folder/$name" "$partial" 2>"$folder.error" &&
-            mv -T -- "$partial" "$cache/$name" 2>"$folder.error"; then
+        [[ -z "$refused" && ! -e "$cache/$name" ]] || continue
+        if partial=$(mktemp -p "$cache" ".$name.XXXXXX.partial" 2>"$error") && cp -- "$folder/$name" "$partial" 2>"$error" &&
+            mv -T -- "$partial" "$cache/$name" 2>"$error"; then
             kept=$((kept + 1))
         else
-            [[ ! -f "$partial" ]] || rm -f -- "$partial"
-            echo "${0##*/}: the cache $cache cannot keep $name, and keeps no more of this system's: $(cat "$folder.error" 2>/dev/null)$partial" >&2
-            break
+            [[ -z "$partial" ]] || rm -f -- "$partial"
+            refused=$name
+            echo "${0##*/}: the cache $cache cannot keep $name, and keeps no more of this system's: $(cat "$error")" >&2
         fi
     done < <(cd "$folder" && find . -maxdepth 1 -name '*.deb' -type f -printf '%f\0' | xargs -0 -r sha256sum |
         awk 'NR == FNR { wanted[$1] = $2; next } { name = $2; sub(/^\*/, "", name); if (wanted[name] == $1) print "good\t" name }' \
