@@ -1,7 +1,12 @@
 # What .ci/readme-on-new-debian and .ci/workflows-on-new-debian share: the
-# Debian archive that a new system comes from and the cache of its
-# packages, the tree it is given, and the namespaces that the step and the
-# system's commands run in. Sourced, not run.
+# Debian archive that a new system comes from, its signed index and the
+# cache of its packages checked against it, the making of the system and
+# its start once mmdebstrap has finished it, the tree it is given, the
+# step's one time limit, and the namespaces that the step and the
+# system's commands run in, with the signals that end them. What keeps a
+# step from trying is said by the step's cannot_run, which names the
+# archive, the proxy or the cache when one of them is the cause. Sourced,
+# not run.
 
 # The main archive and the security archive of this machine's apt sources
 # that apt knows to be Debian's, whatever suites they name, as "MAIN
