@@ -1,13 +1,19 @@
 # What .ci/readme-on-new-debian and .ci/workflows-on-new-debian share: the
-# Debian archive that a new system comes from and the cache of its
-# packages, the tree it is given, and the namespaces that the step and the
-# system's commands run in. Sourced, not run.
+# Debian archive that a new system comes from, its signed index and the
+# cache of its packages checked against it, the making of the system and
+# its start once mmdebstrap has finished it, the tree it is given, the
+# step's one time limit, and the namespaces that the step and the
+# system's commands run in, with the signals that end them. What keeps a
+# step from trying is said by the step's cannot_run, which names the
+# archive, the proxy or the cache when one of them is the cause. Sourced,
+# not run.
 
 # The main archive and the security archive of this machine's apt sources
 # that apt knows to be Debian's, whatever suites they name, as "MAIN
 # SECURITY", "-" for one not found; the ones named in the environment win.
 # No other repository is ever carried in.
 debian_mirrors() {
+    # shellcheck disable=SC2016
     apt-get indextargets --format '$(ORIGIN)|$(LABEL)|$(REPO_URI)' 'Identifier: Packages' |
         awk -F '|' '$1 == "Debian" && $2 == "Debian" && !main { main = $3 }
                     $1 == "Debian" && $2 == "Debian-Security" && !security { security = $3 }
@@ -18,8 +24,9 @@ debian_mirrors() {
 # that cannot be written is named before anything is made.
 check_temporary_folder() {
     local probe
-    probe=$(mktemp -d 2>/dev/null) && rmdir "$probe" ||
+    if ! probe=$(mktemp -d 2>/dev/null) || ! rmdir "$probe"; then
         cannot_run "the temporary folder ${TMPDIR:-/tmp} (TMPDIR) cannot be written: a step's tools write there"
+    fi
 }
 
 # Sets and exports AVGDEV_DEBIAN_MIRROR and AVGDEV_DEBIAN_SECURITY_MIRROR:
@@ -40,39 +47,198 @@ choose_mirrors() {
     export AVGDEV_DEBIAN_MIRROR AVGDEV_DEBIAN_SECURITY_MIRROR
 }
 
+# The proxy that apt and mmdebstrap take from the environment for URL,
+# empty for none.
+proxy_for() {
+    case "$1" in
+    https:*) echo "${https_proxy:-${HTTPS_PROXY:-}}" ;;
+    *) echo "${http_proxy:-${HTTP_PROXY:-}}" ;;
+    esac
+}
+# "URL through the proxy P" or "URL, with no proxy".
+route_to() {
+    local proxy
+    proxy=$(proxy_for "$1")
+    if [[ -n "$proxy" ]]; then echo "$1 through the proxy $proxy"; else echo "$1, with no proxy"; fi
+}
+# Whether the host and port of URL take a TCP connection within 5 s.
+accepts_connections() {
+    [[ "$1" =~ ^([a-z]+)://([^/@]*@)?([^/:]+)(:([0-9]+))? ]] || return 1
+    local port=${BASH_REMATCH[5]}
+    [[ -n "$port" ]] || if [[ "${BASH_REMATCH[1]}" == https ]]; then port=443; else port=80; fi
+    # shellcheck disable=SC2016
+    timeout 5 bash -c 'exec 3<>"/dev/tcp/$0/$1"' "${BASH_REMATCH[3]}" "$port" 2>/dev/null
+}
+# Which of the proxy and the archive at URL failed, in words, with apt's
+# own reason when it gave one.
+network_failure() {
+    local url=$1 reason=$2 proxy
+    proxy=$(proxy_for "$url")
+    if [[ -n "$proxy" ]] && ! accepts_connections "$proxy"; then
+        echo "the proxy $proxy takes no connection, so the archive at $url was not reached${reason:+ ($reason)}"
+    elif [[ -n "$proxy" ]]; then
+        echo "the archive at $url failed through the proxy $proxy, which takes connections${reason:+: $reason}"
+    elif ! accepts_connections "$url"; then
+        echo "the archive at $url takes no connection, with no proxy${reason:+ ($reason)}"
+    else
+        echo "the archive at $url, with no proxy, takes connections but failed${reason:+: $reason}"
+    fi
+}
+
 # AVGDEV_DEBIAN_CACHE, when set, names a folder that keeps the packages that
-# the new systems download, one folder a suite, from one run to the next:
-# they are copied into a system before apt runs there, and the system's
-# packages copied back at its end, as mmdebstrap's manual shows. apt checks
-# each against the archive's signed index before it uses it, so a cached
-# package is the archive's own; a slow archive then serves only its
-# indexes. It must be a folder that the step's own mounts do not hide.
+# the new systems download, one folder a suite, from one run to the next.
+# Checked here, before anything is made: an absolute path that, once its
+# symbolic links are resolved, lies where none of the step's own mounts
+# hides it, with a folder for each SUITE given that the step can write.
+# AVGDEV_DEBIAN_CACHE is then the resolved path.
 check_cache() {
     [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
     [[ "$AVGDEV_DEBIAN_CACHE" == /* && "$AVGDEV_DEBIAN_CACHE" != *[[:space:]]* ]] ||
         cannot_run "AVGDEV_DEBIAN_CACHE must be an absolute path without blanks, not '$AVGDEV_DEBIAN_CACHE'"
-    case "$AVGDEV_DEBIAN_CACHE" in
-    /mnt | /mnt/* | /dev/shm | /dev/shm/* | /proc/* | /sys/*)
-        cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) lies where the step's own mounts would hide it"
+    local real
+    if ! mkdir -p "$AVGDEV_DEBIAN_CACHE" 2>/dev/null || ! real=$(realpath -e "$AVGDEV_DEBIAN_CACHE"); then
+        cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) cannot be made"
+    fi
+    [[ "$real" != *[[:space:]]* ]] || cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) lies in '$real', a path with blanks"
+    case "$real" in
+    /mnt | /mnt/* | /dev/shm | /dev/shm/* | /proc | /proc/* | /sys | /sys/*)
+        cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) lies in $real, where the step's own mounts would hide it"
         ;;
     esac
-    mkdir -p "$AVGDEV_DEBIAN_CACHE" && [[ -w "$AVGDEV_DEBIAN_CACHE" ]] ||
-        cannot_run "AVGDEV_DEBIAN_CACHE ($AVGDEV_DEBIAN_CACHE) cannot be made or written"
+    local suite probe
+    for suite; do
+        [[ ! -L "$real/$suite" ]] || cannot_run "AVGDEV_DEBIAN_CACHE's $suite ($real/$suite) is a symbolic link, not a folder of its own"
+        if ! mkdir -p "$real/$suite" 2>/dev/null || ! probe=$(mktemp -p "$real/$suite" .probe.XXXXXX 2>/dev/null) ||
+            ! rm -f "$probe"; then
+            cannot_run "AVGDEV_DEBIAN_CACHE's folder for $suite ($real/$suite) cannot be made or written"
+        fi
+    done
+    AVGDEV_DEBIAN_CACHE=$real
+    export AVGDEV_DEBIAN_CACHE
     echo "${0##*/}: the packages of the new systems are kept in $AVGDEV_DEBIAN_CACHE for the next run"
 }
-# mmdebstrap's options for the cache of SUITE, one a line: the first, and
-# the last, which copies the packages back and so must follow every other
-# customize hook.
+
+# Fetches SUITE's index from the archives chosen into FOLDER, by apt with a
+# configuration of its own, as mmdebstrap fetches it: each InRelease
+# checked against Debian's archive keyring, each Packages file against its
+# InRelease. Writes FOLDER/checksums, "FILE SHA256" a package, FILE the
+# name apt gives a downloaded package; a failure names the archive and the
+# proxy, and which of them failed.
+fetch_index() {
+    local suite=$1 folder=$2
+    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    [[ -r "$keyring" ]] || cannot_run "no $keyring to check Debian's index with (debian-archive-keyring)"
+    mkdir -p "$folder/lists/partial" "$folder/cache/archives/partial" "$folder/parts"
+    : >"$folder/status"
+    sources_for "$suite" | sed "s|^deb |deb [signed-by=$keyring] |" >"$folder/sources.list"
+    cat >"$folder/apt.conf" <<EOF
+Dir::Etc::SourceList "$folder/sources.list";
+Dir::Etc::SourceParts "$folder/parts";
+Dir::Etc::Parts "$folder/parts";
+Dir::Etc::PreferencesParts "$folder/parts";
+Dir::State::Lists "$folder/lists";
+Dir::State::status "$folder/status";
+Dir::Cache "$folder/cache";
+APT::Architecture "amd64";
+APT::Architectures { "amd64"; };
+Acquire::Languages "none";
+EOF
+    local source name missing=''
+    APT_CONFIG=$folder/apt.conf apt-get -q update </dev/null >"$folder/update.log" 2>&1 || true
+    while read -r _ _ _ source _; do
+        name=$(compgen -G "$folder/lists/*_dists_${source}_main_binary-amd64_Packages*" | head -n 1 || true)
+        [[ -n "$name" ]] || missing+=" $source"
+    done <"$folder/sources.list"
+    if [[ -n "$missing" ]]; then
+        sed 's/^/    /' "$folder/update.log" >&2
+        local reason
+        reason=$(grep -m 1 -E '^(E: |  )' "$folder/update.log" | sed 's/^ *//; s/^E: //' || true)
+        cannot_run "no signed index of Debian${missing}: $(network_failure "$AVGDEV_DEBIAN_MIRROR" "$reason")"
+    fi
+    local file
+    for file in "$folder"/lists/*_binary-amd64_Packages*; do
+        /usr/lib/apt/apt-helper cat-file "$file"
+    done | package_checksums >"$folder/checksums"
+}
+# From Packages paragraphs on standard input, "FILE SHA256" a package, FILE
+# as apt names the package it downloads: NAME_VERSION_ARCHITECTURE.deb,
+# with the version's colon written %3a.
+package_checksums() {
+    awk '/^Package: / { name = $2 } /^Version: / { version = $2 } /^Architecture: / { architecture = $2 }
+         /^SHA256: / { sha = $2 }
+         /^$/ { if (name != "") { gsub(/:/, "%3a", version); print name "_" version "_" architecture ".deb", sha }
+                name = version = architecture = sha = "" }
+         END { if (name != "") { gsub(/:/, "%3a", version); print name "_" version "_" architecture ".deb", sha } }'
+}
+
+# The cached packages of FOLDER, each against CHECKSUMS: one whose SHA256
+# is not the index's is removed, said in one line, and fetched again by
+# the system; the paths of those that match are written to LIST, NUL
+# ended; one the index does not name (a version the archive no longer
+# serves) is left, unused. A copy that a run ended while making is named
+# .NAME.XXXXXX.partial, never NAME, and is removed once an hour old.
+check_cached_packages() {
+    local checksums=$1 cached=$2 list=$3
+    find "$cached" -maxdepth 1 -name '.*.partial' -type f -mmin +60 -delete
+    local verdict name
+    : >"$list"
+    while IFS=$'\t' read -r verdict name; do
+        case "$verdict" in
+        good) printf '%s\0' "$cached/$name" >>"$list" ;;
+        bad)
+            echo "${0##*/}: the cached $name is not the archive's (its SHA256 is not the signed index's): removed, to be fetched again"
+            rm -f -- "$cached/$name"
+            ;;
+        esac
+    done < <(cd "$cached" && find . -maxdepth 1 -name '*.deb' -type f -printf '%f\0' | xargs -0 -r sha256sum |
+        awk 'NR == FNR { wanted[$1] = $2; next }
+             { name = $2; sub(/^\*/, "", name)
+               if (!(name in wanted)) print "unknown\t" name; else if (wanted[name] == $1) print "good\t" name; else print "bad\t" name }' \
+            "$checksums" -)
+}
+
+# Keeps the packages of FOLDER (a system's /var/cache/apt/archives) in the
+# cache of SUITE that it lacks, each only when its SHA256 is the index's
+# in CHECKSUMS, each copied under a name of its own and then renamed, so
+# that the cache never holds part of a package under a package's name. A
+# cache that cannot take one (a full disk) is said in one line, and the
+# step goes on.
+keep_packages() {
+    local suite=$1 folder=$2 checksums=$3
+    [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
+    local cache=$AVGDEV_DEBIAN_CACHE/$suite kept=0 name partial='' error=$folder.error refused=''
+    # The list is read to its end, so that nothing still reads the system
+    # when the step takes it down.
+    while IFS=$'\t' read -r _ name; do
+        [[ -z "$refused" && ! -e "$cache/$name" ]] || continue
+        if partial=$(mktemp -p "$cache" ".$name.XXXXXX.partial" 2>"$error") && cp -- "$folder/$name" "$partial" 2>"$error" &&
+            mv -T -- "$partial" "$cache/$name" 2>"$error"; then
+            kept=$((kept + 1))
+        else
+            [[ -z "$partial" ]] || rm -f -- "$partial"
+            refused=$name
+            echo "${0##*/}: the cache $cache cannot keep $name, and keeps no more of this system's: $(cat "$error")" >&2
+        fi
+    done < <(cd "$folder" && find . -maxdepth 1 -name '*.deb' -type f -printf '%f\0' | xargs -0 -r sha256sum |
+        awk 'NR == FNR { wanted[$1] = $2; next } { name = $2; sub(/^\*/, "", name); if (wanted[name] == $1) print "good\t" name }' \
+            "$checksums" -)
+    echo "${0##*/}: $kept new packages of Debian $suite kept in $cache"
+}
+
+# mmdebstrap's options for the cache of SUITE, one a line: the verified
+# packages (LIST) copied in before apt runs, and every package moved out
+# to FOLDER at the end of the customize hooks, before mmdebstrap empties
+# apt's cache; these must follow every other customize hook.
 cache_first_options() {
     [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
-    mkdir -p "$AVGDEV_DEBIAN_CACHE/$1"
+    # shellcheck disable=SC2016
     printf '%s\n' --skip=download/empty --skip=essential/unlink \
-        '--setup-hook=mkdir -p "$1/var/cache/apt/archives"' \
-        "--setup-hook=sync-in $AVGDEV_DEBIAN_CACHE/$1 /var/cache/apt/archives/"
+        '--setup-hook=mkdir -p "$1/var/cache/apt/archives" && xargs -0 -r cp -t "$1/var/cache/apt/archives/" <"$NEW_DEBIAN_CACHED"'
 }
 cache_last_options() {
     [[ -n "${AVGDEV_DEBIAN_CACHE:-}" ]] || return 0
-    printf '%s\n' "--customize-hook=sync-out /var/cache/apt/archives $AVGDEV_DEBIAN_CACHE/$1"
+    # shellcheck disable=SC2016
+    printf '%s\n' '--customize-hook=mkdir -p "$NEW_DEBIAN_PACKAGES" && find "$1/var/cache/apt/archives" -maxdepth 1 -name "*.deb" -type f -exec mv -t "$NEW_DEBIAN_PACKAGES" {} +'
 }
 
 # mmdebstrap's sources for SUITE, from the mirrors chosen.
@@ -105,14 +271,80 @@ archive_tree() {
 # The proxies that this machine names reach every command in a system.
 proxy_variables=(http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY)
 
-# The start of a step's hook in mmdebstrap's customize hook, for the new
-# system at $1 (with /proc, /sys and /dev mounted): sets root to it and
-# proxies to the proxy settings as VARIABLE=VALUE, and mounts a /dev/pts
-# of the system's own, taken down when the hook ends, before mmdebstrap
-# takes its own down. mmdebstrap's gives every new terminal to user 5, so
-# no other user may open the one it asked for; a login's gives it to its
-# user, with group tty, as this one does.
-enter_system() {
+# The step's one time limit: SECONDS from the variable NAME, or DEFAULT,
+# from now, for everything that follows, the systems' making included.
+set_time_limit() {
+    local name=$1 default=$2
+    STEP_TIMEOUT=${!name:-$default}
+    [[ "$STEP_TIMEOUT" =~ ^[1-9][0-9]*$ ]] || cannot_run "$name is '$STEP_TIMEOUT', not a number of seconds"
+    STEP_TIMEOUT_NAME=$name
+    STEP_DEADLINE=$((EPOCHSECONDS + STEP_TIMEOUT))
+    export STEP_TIMEOUT STEP_TIMEOUT_NAME STEP_DEADLINE
+}
+
+# What the step is doing, as KIND and words, for the time limit to name:
+# KIND readme is README's commands, which the README step names itself.
+doing() {
+    printf '%s\t%s\n' "$1" "$2" >"$folder/doing"
+}
+
+# Waits for the process WORKER, started in the background, until it ends
+# or the step's time runs out, and ends with its status; when the time
+# runs out first, names what was being done and ends with 2, unless the
+# step's own timed_out, given the kind and the words, names it and ends
+# first. This is the namespace's first process, so its end ends every
+# process that the worker started.
+within_time_limit() {
+    local worker=$1 remaining=$((STEP_DEADLINE - EPOCHSECONDS))
+    sleep "$((remaining > 0 ? remaining : 0))" &
+    local timer=$! ended status=0
+    wait -n -p ended "$worker" "$timer" || status=$?
+    if [[ "$ended" == "$worker" ]]; then
+        kill "$timer" 2>/dev/null || true
+        exit "$status"
+    fi
+    local kind='' what='making nothing yet'
+    [[ ! -f "$folder/doing" ]] || IFS=$'\t' read -r kind what <"$folder/doing"
+    timed_out "$kind" "$what"
+    local said="ran past its time limit of $STEP_TIMEOUT s ($STEP_TIMEOUT_NAME) while $what"
+    [[ "$kind" != archive ]] || said+=": $(network_failure "$AVGDEV_DEBIAN_MIRROR" "no answer in time")"
+    cannot_run "$said"
+}
+
+# Makes the minimal Debian SUITE at ROOT with mmdebstrap, with the
+# packages named after it, from the archives chosen, with the verified
+# cache (LIST, from check_cached_packages) copied in and every package it
+# downloaded left in PACKAGES; the step waits for it in the background, so
+# that a signal reaches the trap at once.
+make_system() {
+    local suite=$1 system=$2 list=$3 packages=$4
+    shift 4
+    local sources cache_first cache_last include=''
+    mapfile -t sources < <(sources_for "$suite")
+    mapfile -t cache_first < <(cache_first_options)
+    mapfile -t cache_last < <(cache_last_options)
+    (($# == 0)) || include=--include=$(IFS=,; echo "$*")
+    doing archive "making Debian $suite with mmdebstrap from $(route_to "$AVGDEV_DEBIAN_MIRROR")"
+    echo "== a minimal Debian $suite, from: ${sources[*]}"
+    local status=0
+    NEW_DEBIAN_CACHED=$list NEW_DEBIAN_PACKAGES=$packages TMPDIR=${system%/*} mmdebstrap --variant=minbase --mode=root \
+        ${include:+"$include"} "${cache_first[@]}" "${cache_last[@]}" "$suite" "$system" "${sources[@]}" </dev/null &
+    wait "$!" || status=$?
+    ((status == 0)) && return 0
+    local proxy
+    proxy=$(proxy_for "$AVGDEV_DEBIAN_MIRROR")
+    if ! accepts_connections "${proxy:-$AVGDEV_DEBIAN_MIRROR}"; then
+        cannot_run "mmdebstrap could not make Debian $suite (status $status): $(network_failure "$AVGDEV_DEBIAN_MIRROR" "")"
+    fi
+    cannot_run "mmdebstrap could not make Debian $suite from $(route_to "$AVGDEV_DEBIAN_MIRROR"), which answered its index and takes connections (status $status); its messages are above"
+}
+
+# The finished system at $1 made ready to run in, as a container starts
+# one: root set to it, proxies to the proxy settings as VARIABLE=VALUE; a
+# /dev/pts of its own, as a login's (its terminals the user's, with group
+# tty), with /dev/ptmx its own; a tmpfs on /dev/shm; sysfs, read-only.
+# All in the step's namespace, gone with it.
+start_system() {
     root=$1
     proxies=()
     local variable
@@ -120,13 +352,15 @@ enter_system() {
         [[ -z "${!variable:-}" ]] || proxies+=("$variable=${!variable}")
     done
     mount -t devpts -o newinstance,gid=5,mode=620,ptmxmode=666 devpts "$root/dev/pts"
-    trap 'umount "$root/dev/pts"' EXIT
+    mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+    mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+    mount -t sysfs -o ro sysfs "$root/sys"
 }
 
 # Runs chroot with the arguments given, for the system at $root, in a PID
 # namespace of its own with its own /proc, whose first process gets SIGKILL
-# when the caller ends: nothing started in the system outlives the hook
-# that started it, whatever ends the hook.
+# when the caller ends: nothing started in the system outlives the step
+# function that started it, whatever ends it.
 in_system() {
     setpriv --pdeathsig KILL -- unshare --pid --fork --kill-child --mount --propagation private \
         --mount-proc="$root/proc" -- chroot "$@"
@@ -135,10 +369,15 @@ in_system() {
 # The mount and PID namespace that a step works in, with private mounts.
 namespace_command=(unshare --mount --propagation private --pid --fork --kill-child --mount-proc)
 
+# Every signal whose default is to end a program, but SIGKILL, which no
+# trap takes.
+ending_signals=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM STKFLT XCPU XFSZ VTALRM PROF IO PWR SYS)
+
 # Runs the command given as the first process of a namespace of its own,
 # and ends with its status. unshare blocks the signals that it would pass
-# on while it waits, so this process, outside, takes them: a signal to it
-# or to its group ends unshare, and through --kill-child the namespace and
+# on while it waits, so this process, outside, takes them: each of
+# ending_signals to it or to its group (bash would ignore SIGQUIT without
+# a trap) ends unshare, and through --kill-child the namespace and
 # everything in it, at once; then this process ends with 128 and the
 # signal's number. The command says on a pipe that it ended by itself
 # (ended_by_itself, at its exit), which a SIGKILL, as from the OOM killer,
@@ -150,9 +389,11 @@ run_in_namespace() {
     # passes it on to the namespace.
     setpriv --pdeathsig KILL -- "${namespace_command[@]}" -- "$@" &
     namespace=$!
-    trap 'stop_namespace SIGINT 130' INT
-    trap 'stop_namespace SIGTERM 143' TERM
-    trap 'stop_namespace SIGHUP 129' HUP
+    local signal
+    for signal in "${ending_signals[@]}"; do
+        # shellcheck disable=SC2064
+        trap "stop_namespace SIG$signal $((128 + $(kill -l "$signal")))" "$signal"
+    done
     local status=0 first
     wait "$namespace" || status=$?
     echo "nothing" >&"$report"
