@@ -4,6 +4,7 @@
 // Windows a Win32 console, where Ctrl+Z and Enter end the input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <fstream>
 #include <ios>
@@ -111,29 +112,44 @@ const std::vector<ConsoleCase> console_cases{
      Then::ends_with_status_zero},
 };
 
+// Waits until the console shows `expected`, as given to as_shown(), and
+// says so; false, with the difference, once it shows anything else.
+bool shows(ConsoleSession& avgdev, const std::string& expected) {
+    const std::string shown = ConsoleSession::as_shown(expected);
+    avgdev.wait_for_screen(shown, hang_timeout);
+    const std::string& screen = avgdev.screen();
+    EXPECT_EQ(screen, shown);
+    return screen == shown;
+}
+
 // Plays `tested` at a console, each turn typed once the console shows
 // what comes before it, as a person waits for the prompt; returns what the
-// console shows at the end.
+// console shows at the end. It stops at the first screen that differs
+// from the case's, since nothing typed after it could mend it.
 std::string play_at_the_console(const ConsoleCase& tested) {
     ConsoleSession avgdev(avgdev_command());
     std::string expected;
     for (const Turn& turn : tested.turns) {
         expected += turn.shown;
-        avgdev.wait_for_screen(ConsoleSession::as_shown(expected), hang_timeout);
-        EXPECT_EQ(avgdev.screen(), ConsoleSession::as_shown(expected))
-            << "before typing " << testing::PrintToString(turn.typed);
+        SCOPED_TRACE("before typing " + testing::PrintToString(turn.typed));
+        if (!shows(avgdev, expected)) {
+            return avgdev.screen();
+        }
         avgdev.type(turn.typed);
         expected += ConsoleSession::echo_of(turn.typed);
     }
     expected += tested.shown_at_end;
+    SCOPED_TRACE("after the last turn");
+    if (!shows(avgdev, expected)) {
+        return avgdev.screen();
+    }
 
     if (tested.then == Then::keeps_waiting) {
-        avgdev.wait_for_screen(ConsoleSession::as_shown(expected), hang_timeout);
         EXPECT_TRUE(avgdev.still_running_after(waiting_period)) << "ended, where it should wait for more input";
     } else {
         EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 0);
     }
-    EXPECT_EQ(avgdev.screen(), ConsoleSession::as_shown(expected));
+    EXPECT_EQ(avgdev.screen(), ConsoleSession::as_shown(expected)) << "once it has ended or waited";
     return avgdev.screen();
 }
 
@@ -144,6 +160,20 @@ TEST_P(AtTheConsole, ShowsTheDialogueAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, AtTheConsole, testing::ValuesIn(console_cases), case_name);
+
+// A wait for the screen stops at the first byte that differs from what is
+// expected, not at its time-out: here it is given none that a test run
+// would see, so a wait that missed the difference would last until CTest
+// ends the test. The prompt expected has a semicolon for its colon.
+TEST(ConsoleDialogue, WaitForTheScreenEndsAtTheFirstByteThatDiffers) {
+    constexpr ConsoleSession::Duration beyond_any_test_run = std::chrono::hours{24};
+    std::string astray = count_prompt;
+    astray[astray.rfind(':')] = ';';
+    ConsoleSession avgdev(avgdev_command());
+
+    EXPECT_FALSE(avgdev.wait_for_screen(ConsoleSession::as_shown(astray), beyond_any_test_run));
+    EXPECT_TRUE(avgdev.still_running_after(ConsoleSession::Duration{0})) << "the wait ended only with the program";
+}
 
 std::string read_file(const std::string& path) {
     const std::ifstream file(path, std::ios::binary);
@@ -203,7 +233,12 @@ std::string documented_screen() {
 TEST(UserReadme, ShowsTheSessionAsTheConsoleShowsIt) {
     const std::string documented = documented_screen();
     ASSERT_NE(documented, "") << "no session found in " << AVGDEV_USER_README;
-    EXPECT_EQ(ConsoleSession::as_shown(documented), play_at_the_console(documented_session));
+    const std::string shown = play_at_the_console(documented_session);
+    // A session that went astray has failed already, and what it showed
+    // up to there is no session to hold the README to.
+    if (!HasFailure()) {
+        EXPECT_EQ(ConsoleSession::as_shown(documented), shown);
+    }
 }
 
 } // namespace

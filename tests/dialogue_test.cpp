@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -141,21 +142,21 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(dialogue_cases), ca
 TEST(PipedDialogue, ShowsEachPromptWhileWaitingForItsAnswer) {
     ChildProcess avgdev = start_avgdev();
 
-    ASSERT_TRUE(avgdev.wait_for_output_ending(count_prompt, hang_timeout)) << avgdev.output();
-    EXPECT_EQ(avgdev.output(), count_prompt);
+    avgdev.wait_for_output(count_prompt, hang_timeout);
+    ASSERT_EQ(avgdev.output(), count_prompt);
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
 
     avgdev.write_input("4\n");
-    ASSERT_TRUE(avgdev.wait_for_output_ending(hint_line, hang_timeout)) << avgdev.output();
-    EXPECT_EQ(avgdev.output(), count_prompt + hint_line);
+    avgdev.wait_for_output(count_prompt + hint_line, hang_timeout);
+    ASSERT_EQ(avgdev.output(), count_prompt + hint_line);
 
     avgdev.write_input("1 2\n");
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
     EXPECT_EQ(avgdev.output(), count_prompt + hint_line);
 
     avgdev.write_input("3 4\n");
-    ASSERT_TRUE(avgdev.wait_for_output_ending(closing_prompt, hang_timeout)) << avgdev.output();
-    EXPECT_EQ(avgdev.output(), whole_dialogue("2.5", "1.11803"));
+    avgdev.wait_for_output(whole_dialogue("2.5", "1.11803"), hang_timeout);
+    ASSERT_EQ(avgdev.output(), whole_dialogue("2.5", "1.11803"));
 
     avgdev.write_input("\n \n\t\n");
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
@@ -194,7 +195,8 @@ TEST_P(WaitingDialogue, WaitsForTheClosingCharacter) {
     ChildProcess avgdev = start_avgdev();
     avgdev.write_input(tested.input);
 
-    ASSERT_TRUE(avgdev.wait_for_output_ending(closing_prompt, hang_timeout)) << avgdev.output();
+    avgdev.wait_for_output(whole_dialogue(tested.average, tested.deviation), hang_timeout);
+    ASSERT_EQ(avgdev.output(), whole_dialogue(tested.average, tested.deviation));
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
 
     avgdev.write_input("x\n");
@@ -204,6 +206,20 @@ TEST_P(WaitingDialogue, WaitsForTheClosingCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadWithoutFailure, WaitingDialogue, testing::ValuesIn(waiting_cases), case_name<WaitingCase>);
+
+// A wait for output stops at the first byte that differs from what is
+// expected, not at its time-out: here it is given none that a test run
+// would see, so a wait that missed the difference would last until CTest
+// ends the test. The prompt expected has a semicolon for its colon.
+TEST(PipedDialogue, WaitForOutputEndsAtTheFirstByteThatDiffers) {
+    constexpr ChildProcess::Duration beyond_any_test_run = std::chrono::hours{24};
+    std::string astray = count_prompt;
+    astray[astray.rfind(':')] = ';';
+    ChildProcess avgdev = start_avgdev();
+
+    EXPECT_FALSE(avgdev.wait_for_output(astray, beyond_any_test_run));
+    EXPECT_TRUE(avgdev.still_running_after(ChildProcess::Duration{0})) << "the wait ended only with the program";
+}
 
 TEST(PipedDialogue, IgnoresCommandLineArguments) {
     ChildProcess avgdev = start_avgdev({"--help", "-v", "values.txt"});
