@@ -42,6 +42,14 @@ const std::string end_of_input = "\x04";
 const std::string end_of_input_after_digits = "\x04\x04";
 #endif
 
+// Why a case of a terminal's own keys cannot be played here; nothing on a
+// terminal.
+#ifdef _WIN32
+const std::string terminal_only = "a Win32 console has no Ctrl-D: Ctrl+Z and Enter end the input";
+#else
+const std::string terminal_only;
+#endif
+
 // The program shows `shown`, then the person types `typed`.
 struct Turn {
     std::string shown;
@@ -56,6 +64,8 @@ struct ConsoleCase {
     // What the program shows after the last turn.
     std::string shown_at_end;
     Then then;
+    // Why this system's console cannot play the case; empty where it can.
+    std::string skipped_because{};
 };
 
 std::string case_name(const testing::TestParamInfo<ConsoleCase>& tested) {
@@ -96,12 +106,11 @@ const std::vector<ConsoleCase> console_cases{
      {{count_prompt, "3\n"}, {hint_line, "5" + end_of_input_after_digits}},
      result_lines("1.66667", "2.35702") + closing_prompt,
      Then::ends_with_status_zero},
-#ifndef _WIN32
     {"OneCtrlDRightAfterDigitsOnlyHandsThemOver",
      {{count_prompt, "3\n"}, {hint_line, "5\x04"}},
      "",
-     Then::keeps_waiting},
-#endif
+     Then::keeps_waiting,
+     terminal_only},
     {"EndOfInputAtTheClosingPrompt",
      {{count_prompt, "0\n"}, {count_zero_results, end_of_input}},
      "",
@@ -156,6 +165,9 @@ std::string play_at_the_console(const ConsoleCase& tested) {
 class AtTheConsole : public testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(AtTheConsole, ShowsTheDialogueAsTyped) {
+    if (!GetParam().skipped_because.empty()) {
+        GTEST_SKIP() << GetParam().skipped_because;
+    }
     play_at_the_console(GetParam());
 }
 
