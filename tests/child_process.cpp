@@ -12,9 +12,9 @@ constexpr std::chrono::milliseconds poll_interval{5};
 
 } // namespace
 
-bool ChildProcess::wait_for_output_ending(std::string_view text, Duration timeout) {
-    collect_until(Clock::now() + timeout, [&] { return output_.ends_with(text); });
-    return output_.ends_with(text);
+bool ChildProcess::wait_for_output(std::string_view expected, Duration timeout) {
+    collect_until(Clock::now() + timeout, [&] { return !expected.starts_with(output_) || output_ == expected; });
+    return output_ == expected;
 }
 
 bool ChildProcess::still_running_after(Duration period) {

@@ -34,9 +34,11 @@ class ChildProcess {
     // they fail with EPIPE rather than end it; Windows has no such signal.
     void close_output();
 
-    // Collects output until standard output ends with `text`, both output
-    // pipes close, or `timeout` passes. True when the output ends with it.
-    bool wait_for_output_ending(std::string_view text, Duration timeout);
+    // Collects output until standard output is exactly `expected`, both
+    // output pipes close, or `timeout` passes; and at once when it holds
+    // what `expected` does not begin with, since a pipe only ever adds to
+    // it. True when the output is exactly `expected`.
+    bool wait_for_output(std::string_view expected, Duration timeout);
     // Collects output for `period` and reports whether the program has still
     // not ended by then.
     bool still_running_after(Duration period);

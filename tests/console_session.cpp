@@ -12,6 +12,15 @@ constexpr std::chrono::milliseconds poll_interval{10};
 
 using Clock = std::chrono::steady_clock;
 
+// The program's output and the echo only ever add to what the console
+// shows: a terminal appends the bytes it receives, and a Win32 console
+// fills its lines from the left and goes down, and what screen() drops of
+// a line, its trailing blanks, as_shown() drops too. So a screen that is
+// not the start of `expected` has gone astray for good.
+bool could_still_become(const std::string& screen, const std::string& expected) {
+    return expected.starts_with(screen);
+}
+
 } // namespace
 
 const std::string& ConsoleSession::screen() {
@@ -22,7 +31,7 @@ const std::string& ConsoleSession::screen() {
 bool ConsoleSession::wait_for_screen(const std::string& expected, Duration timeout) {
     const auto deadline = Clock::now() + timeout;
     // Once the program has ended, the screen shows all it ever will.
-    while (screen() != expected && !exit_status() && Clock::now() < deadline) {
+    while (screen() != expected && could_still_become(screen_, expected) && !exit_status() && Clock::now() < deadline) {
         std::this_thread::sleep_for(poll_interval);
     }
     return screen() == expected;

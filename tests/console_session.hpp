@@ -50,8 +50,10 @@ class ConsoleSession {
     // top to the cursor's, each without its trailing blanks, joined by "\n".
     const std::string& screen();
 
-    // Waits until the screen shows exactly `expected`; false when it still
-    // does not after `timeout`, or once the program has ended without it.
+    // Waits until the screen shows exactly `expected`; false as soon as it
+    // shows what `expected` does not begin with, which no later output or
+    // echo can mend, once the program has ended without it, or when it
+    // still does not after `timeout`.
     bool wait_for_screen(const std::string& expected, Duration timeout);
     // Reports whether the program has still not ended after `period`.
     bool still_running_after(Duration period);

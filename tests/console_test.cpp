@@ -4,6 +4,7 @@
 // Windows a Win32 console, where Ctrl+Z and Enter end the input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <fstream>
 #include <ios>
@@ -41,6 +42,14 @@ const std::string end_of_input = "\x04";
 const std::string end_of_input_after_digits = "\x04\x04";
 #endif
 
+// Why a case of a terminal's own keys cannot be played here; nothing on a
+// terminal.
+#ifdef _WIN32
+const std::string terminal_only = "a Win32 console has no Ctrl-D: Ctrl+Z and Enter end the input";
+#else
+const std::string terminal_only;
+#endif
+
 // The program shows `shown`, then the person types `typed`.
 struct Turn {
     std::string shown;
@@ -55,6 +64,8 @@ struct ConsoleCase {
     // What the program shows after the last turn.
     std::string shown_at_end;
     Then then;
+    // Why this system's console cannot play the case; empty where it can.
+    std::string skipped_because{};
 };
 
 std::string case_name(const testing::TestParamInfo<ConsoleCase>& tested) {
@@ -95,12 +106,11 @@ const std::vector<ConsoleCase> console_cases{
      {{count_prompt, "3\n"}, {hint_line, "5" + end_of_input_after_digits}},
      result_lines("1.66667", "2.35702") + closing_prompt,
      Then::ends_with_status_zero},
-#ifndef _WIN32
     {"OneCtrlDRightAfterDigitsOnlyHandsThemOver",
      {{count_prompt, "3\n"}, {hint_line, "5\x04"}},
      "",
-     Then::keeps_waiting},
-#endif
+     Then::keeps_waiting,
+     terminal_only},
     {"EndOfInputAtTheClosingPrompt",
      {{count_prompt, "0\n"}, {count_zero_results, end_of_input}},
      "",
@@ -111,39 +121,71 @@ const std::vector<ConsoleCase> console_cases{
      Then::ends_with_status_zero},
 };
 
+// Waits until the console shows `expected`, as given to as_shown(), and
+// says so; false, with the difference, once it shows anything else.
+bool shows(ConsoleSession& avgdev, const std::string& expected) {
+    const std::string shown = ConsoleSession::as_shown(expected);
+    avgdev.wait_for_screen(shown, hang_timeout);
+    const std::string& screen = avgdev.screen();
+    EXPECT_EQ(screen, shown);
+    return screen == shown;
+}
+
 // Plays `tested` at a console, each turn typed once the console shows
 // what comes before it, as a person waits for the prompt; returns what the
-// console shows at the end.
+// console shows at the end. It stops at the first screen that differs
+// from the case's, since nothing typed after it could mend it.
 std::string play_at_the_console(const ConsoleCase& tested) {
     ConsoleSession avgdev(avgdev_command());
     std::string expected;
     for (const Turn& turn : tested.turns) {
         expected += turn.shown;
-        avgdev.wait_for_screen(ConsoleSession::as_shown(expected), hang_timeout);
-        EXPECT_EQ(avgdev.screen(), ConsoleSession::as_shown(expected))
-            << "before typing " << testing::PrintToString(turn.typed);
+        SCOPED_TRACE("before typing " + testing::PrintToString(turn.typed));
+        if (!shows(avgdev, expected)) {
+            return avgdev.screen();
+        }
         avgdev.type(turn.typed);
         expected += ConsoleSession::echo_of(turn.typed);
     }
     expected += tested.shown_at_end;
+    SCOPED_TRACE("after the last turn");
+    if (!shows(avgdev, expected)) {
+        return avgdev.screen();
+    }
 
     if (tested.then == Then::keeps_waiting) {
-        avgdev.wait_for_screen(ConsoleSession::as_shown(expected), hang_timeout);
         EXPECT_TRUE(avgdev.still_running_after(waiting_period)) << "ended, where it should wait for more input";
     } else {
         EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 0);
     }
-    EXPECT_EQ(avgdev.screen(), ConsoleSession::as_shown(expected));
+    EXPECT_EQ(avgdev.screen(), ConsoleSession::as_shown(expected)) << "once it has ended or waited";
     return avgdev.screen();
 }
 
 class AtTheConsole : public testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(AtTheConsole, ShowsTheDialogueAsTyped) {
+    if (!GetParam().skipped_because.empty()) {
+        GTEST_SKIP() << GetParam().skipped_because;
+    }
     play_at_the_console(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, AtTheConsole, testing::ValuesIn(console_cases), case_name);
+
+// A wait for the screen stops at the first byte that differs from what is
+// expected, not at its time-out: here it is given none that a test run
+// would see, so a wait that missed the difference would last until CTest
+// ends the test. The prompt expected has a semicolon for its colon.
+TEST(ConsoleDialogue, WaitForTheScreenEndsAtTheFirstByteThatDiffers) {
+    constexpr ConsoleSession::Duration beyond_any_test_run = std::chrono::hours{24};
+    std::string astray = count_prompt;
+    astray[astray.rfind(':')] = ';';
+    ConsoleSession avgdev(avgdev_command());
+
+    EXPECT_FALSE(avgdev.wait_for_screen(ConsoleSession::as_shown(astray), beyond_any_test_run));
+    EXPECT_TRUE(avgdev.still_running_after(ConsoleSession::Duration{0})) << "the wait ended only with the program";
+}
 
 std::string read_file(const std::string& path) {
     const std::ifstream file(path, std::ios::binary);
@@ -203,7 +245,12 @@ std::string documented_screen() {
 TEST(UserReadme, ShowsTheSessionAsTheConsoleShowsIt) {
     const std::string documented = documented_screen();
     ASSERT_NE(documented, "") << "no session found in " << AVGDEV_USER_README;
-    EXPECT_EQ(ConsoleSession::as_shown(documented), play_at_the_console(documented_session));
+    const std::string shown = play_at_the_console(documented_session);
+    // A session that went astray has failed already, and what it showed
+    // up to there is no session to hold the README to.
+    if (!HasFailure()) {
+        EXPECT_EQ(ConsoleSession::as_shown(documented), shown);
+    }
 }
 
 } // namespace

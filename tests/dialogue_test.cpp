@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -141,21 +142,21 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(dialogue_cases), ca
 TEST(PipedDialogue, ShowsEachPromptWhileWaitingForItsAnswer) {
     ChildProcess avgdev = start_avgdev();
 
-    ASSERT_TRUE(avgdev.wait_for_output_ending(count_prompt, hang_timeout)) << avgdev.output();
-    EXPECT_EQ(avgdev.output(), count_prompt);
+    avgdev.wait_for_output(count_prompt, hang_timeout);
+    ASSERT_EQ(avgdev.output(), count_prompt);
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
 
     avgdev.write_input("4\n");
-    ASSERT_TRUE(avgdev.wait_for_output_ending(hint_line, hang_timeout)) << avgdev.output();
-    EXPECT_EQ(avgdev.output(), count_prompt + hint_line);
+    avgdev.wait_for_output(count_prompt + hint_line, hang_timeout);
+    ASSERT_EQ(avgdev.output(), count_prompt + hint_line);
 
     avgdev.write_input("1 2\n");
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
     EXPECT_EQ(avgdev.output(), count_prompt + hint_line);
 
     avgdev.write_input("3 4\n");
-    ASSERT_TRUE(avgdev.wait_for_output_ending(closing_prompt, hang_timeout)) << avgdev.output();
-    EXPECT_EQ(avgdev.output(), whole_dialogue("2.5", "1.11803"));
+    avgdev.wait_for_output(whole_dialogue("2.5", "1.11803"), hang_timeout);
+    ASSERT_EQ(avgdev.output(), whole_dialogue("2.5", "1.11803"));
 
     avgdev.write_input("\n \n\t\n");
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
@@ -194,7 +195,8 @@ TEST_P(WaitingDialogue, WaitsForTheClosingCharacter) {
     ChildProcess avgdev = start_avgdev();
     avgdev.write_input(tested.input);
 
-    ASSERT_TRUE(avgdev.wait_for_output_ending(closing_prompt, hang_timeout)) << avgdev.output();
+    avgdev.wait_for_output(whole_dialogue(tested.average, tested.deviation), hang_timeout);
+    ASSERT_EQ(avgdev.output(), whole_dialogue(tested.average, tested.deviation));
     EXPECT_TRUE(avgdev.still_running_after(waiting_period));
 
     avgdev.write_input("x\n");
@@ -204,6 +206,20 @@ TEST_P(WaitingDialogue, WaitsForTheClosingCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadWithoutFailure, WaitingDialogue, testing::ValuesIn(waiting_cases), case_name<WaitingCase>);
+
+// A wait for output stops at the first byte that differs from what is
+// expected, not at its time-out: here it is given none that a test run
+// would see, so a wait that missed the difference would last until CTest
+// ends the test. The prompt expected has a semicolon for its colon.
+TEST(PipedDialogue, WaitForOutputEndsAtTheFirstByteThatDiffers) {
+    constexpr ChildProcess::Duration beyond_any_test_run = std::chrono::hours{24};
+    std::string astray = count_prompt;
+    astray[astray.rfind(':')] = ';';
+    ChildProcess avgdev = start_avgdev();
+
+    EXPECT_FALSE(avgdev.wait_for_output(astray, beyond_any_test_run));
+    EXPECT_TRUE(avgdev.still_running_after(ChildProcess::Duration{0})) << "the wait ended only with the program";
+}
 
 TEST(PipedDialogue, IgnoresCommandLineArguments) {
     ChildProcess avgdev = start_avgdev({"--help", "-v", "values.txt"});
@@ -251,7 +267,12 @@ TEST(LostOutput, ReaderGoneEndsWithStatusOneAndSaysWhy) {
 
 // The tests below start the program from a POSIX shell, which gives it a
 // standard output that cannot be written or a memory limit.
-#ifndef _WIN32
+#ifdef _WIN32
+const std::string no_posix_shell = "Windows has no POSIX shell to start avgdev with a redirection";
+#else
+const std::string no_posix_shell;
+#endif
+
 // Starts the avgdev under test from /bin/sh, which runs `script` with the
 // avgdev command as its "$@" and `zeroth_argument` as its $0: the command
 // and the test's values reach the shell as arguments, never as command text.
@@ -284,7 +305,14 @@ void PrintTo(const LostOutputCase& tested, std::ostream* out) {
     *out << tested.name;
 }
 
-class LostOutputRedirected : public testing::TestWithParam<LostOutputCase> {};
+class LostOutputRedirected : public testing::TestWithParam<LostOutputCase> {
+  protected:
+    void SetUp() override {
+        if (!no_posix_shell.empty()) {
+            GTEST_SKIP() << no_posix_shell;
+        }
+    }
+};
 
 TEST_P(LostOutputRedirected, EndsWithStatusOneAndSaysWhy) {
     const LostOutputCase& tested = GetParam();
@@ -324,22 +352,32 @@ class WriteSealedFile {
   private:
     int descriptor_;
 };
+#endif
 
 // The lowest errno is a reason like any other.
 TEST(LostOutput, WriteRefusedSaysWhy) {
+#ifdef __linux__
     const WriteSealedFile sealed;
     ChildProcess avgdev = start_avgdev_from_shell(R"(exec "$@" >"$0")", sealed.path());
     avgdev.write_input(four_values);
 
     EXPECT_EQ(avgdev.wait_for_exit(hang_timeout), 1);
     EXPECT_EQ(lost_output_reason(avgdev.errors()), std::string("Operation not permitted")) << avgdev.errors();
-}
+#else
+    GTEST_SKIP() << "a file that refuses every write is a Linux memory file sealed against writes";
 #endif
+}
 
-// Only where the build defines a limit that the program can start under (see
-// tests/CMakeLists.txt for the builds that cannot).
+// The address-space limit that the program starts under, in KiB, where the
+// build sets one; where it cannot, it says why (tests/CMakeLists.txt).
 #ifdef AVGDEV_MEMORY_LIMIT_KIB
-constexpr long long memory_limit_bytes = AVGDEV_MEMORY_LIMIT_KIB * 1024LL;
+constexpr long long memory_limit_kib = AVGDEV_MEMORY_LIMIT_KIB;
+const std::string no_memory_limit_because;
+#else
+constexpr long long memory_limit_kib = 0;
+const std::string no_memory_limit_because = AVGDEV_NO_MEMORY_LIMIT_BECAUSE;
+#endif
+constexpr long long memory_limit_bytes = memory_limit_kib * 1024LL;
 // More values than the whole limit could hold, so the list must outgrow it.
 constexpr long long values_beyond_the_limit = memory_limit_bytes / static_cast<long long>(sizeof(int)) + 1;
 
@@ -381,8 +419,7 @@ void write_values_until_the_program_stops(ChildProcess& avgdev, long long count)
 // The avgdev under test under the memory limit, its standard output
 // redirected as `redirection` says.
 ChildProcess start_avgdev_under_the_memory_limit(const std::string& redirection) {
-    return start_avgdev_from_shell(R"(ulimit -v "$0" && exec "$@" )" + redirection,
-                                   std::to_string(AVGDEV_MEMORY_LIMIT_KIB));
+    return start_avgdev_from_shell(R"(ulimit -v "$0" && exec "$@" )" + redirection, std::to_string(memory_limit_kib));
 }
 
 void send_more_values_than_the_limit_holds(ChildProcess& avgdev) {
@@ -400,7 +437,16 @@ void expect_a_count_of_values_held(const std::string& line) {
     EXPECT_LT(*values_held, values_beyond_the_limit);
 }
 
-TEST(OutOfMemory, ListTooLongEndsWithStatusOneAndSaysHowFarItGot) {
+class OutOfMemory : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!no_memory_limit_because.empty()) {
+            GTEST_SKIP() << no_memory_limit_because;
+        }
+    }
+};
+
+TEST_F(OutOfMemory, ListTooLongEndsWithStatusOneAndSaysHowFarItGot) {
     ChildProcess avgdev = start_avgdev_under_the_memory_limit("");
     send_more_values_than_the_limit_holds(avgdev);
 
@@ -410,7 +456,7 @@ TEST(OutOfMemory, ListTooLongEndsWithStatusOneAndSaysHowFarItGot) {
 }
 
 // Both failures are told, in the order they happened.
-TEST(OutOfMemory, OutputLostBeforeIsToldToo) {
+TEST_F(OutOfMemory, OutputLostBeforeIsToldToo) {
     ChildProcess avgdev = start_avgdev_under_the_memory_limit(">/dev/full");
     send_more_values_than_the_limit_holds(avgdev);
 
@@ -420,7 +466,5 @@ TEST(OutOfMemory, OutputLostBeforeIsToldToo) {
     expect_a_count_of_values_held(errors.substr(0, second_line));
     EXPECT_EQ(lost_output_reason(errors.substr(second_line)), std::string("No space left on device")) << errors;
 }
-#endif
-#endif
 
 } // namespace

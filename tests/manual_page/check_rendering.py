@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the manual page reads cleanly at every width from 60 columns.
 
-    check_rendering.py RENDERER PAGE PROGRAM
+    check_rendering.py RENDERER PAGE PROGRAM [ARGUMENT...]
 
 RENDERER is "man" (man-db, through groff) or "mandoc". At each width from
 60 to 100 columns the renderer must give no warning, and the page must fit:
@@ -10,7 +10,9 @@ fill it (a ragged right margin is what a text that cannot break needs).
 The page says that each of the program's texts is exactly as shown, so a
 reader may copy one or compare it with the screen: each text must stand
 on one line between its quotes. The texts are taken from what PROGRAM
-writes, so the page is held to the program, not to a copy of its words.
+writes, so the page is held to the program, not to a copy of its words;
+PROGRAM may be an emulator, with the program that it runs among the
+ARGUMENTs.
 """
 import os
 import re
@@ -26,9 +28,9 @@ CLOSING = '["\u201d]'
 STRETCHED = re.compile(r"[^\s.:;!?)\"\u201d']  +\S")
 
 
-def program_texts(program):
+def program_texts(command):
     """The dialogue's five texts, from one short run of the program."""
-    output = subprocess.run([program], input="1\n7\nq\n", capture_output=True, text=True, check=True, timeout=60).stdout
+    output = subprocess.run(command, input="1\n7\nq\n", capture_output=True, text=True, check=True, timeout=60).stdout
     count_prompt, hint, average, deviation, closing_prompt = output.split("\n")[:5]
     # The results' labels end where the number begins.
     return [count_prompt, hint, average.removesuffix("7"), deviation.removesuffix("0"), closing_prompt]
@@ -67,8 +69,11 @@ def faults_at(renderer, page, width, texts):
 
 
 def main():
-    renderer, page, program = sys.argv[1:]
-    texts = program_texts(program)
+    if len(sys.argv) < 4:
+        print("usage: check_rendering.py RENDERER PAGE PROGRAM [ARGUMENT...]", file=sys.stderr)
+        return 2
+    renderer, page, *command = sys.argv[1:]
+    texts = program_texts(command)
     faults = [fault for width in WIDTHS for fault in faults_at(renderer, page, width, texts)]
     for fault in faults:
         print(fault)
