@@ -12,6 +12,9 @@
 
 namespace {
 
+using avgdev::average;
+using avgdev::deviation;
+
 constexpr int int_max = std::numeric_limits<int>::max();
 constexpr int int_min = std::numeric_limits<int>::min();
 

@@ -20,6 +20,6 @@ int main() {
             std::cin >> copies >> value;
             values.insert(values.end(), copies, value);
         }
-        std::cout << average(count, values) << ' ' << deviation(count, values) << '\n';
+        std::cout << avgdev::average(count, values) << ' ' << avgdev::deviation(count, values) << '\n';
     }
 }
