@@ -121,8 +121,8 @@ int main() {
         return EXIT_FAILURE;
     }
 
-    write_result("average: ", average(count, values), write_error);
-    write_result("deviation: ", deviation(count, values), write_error);
+    write_result("average: ", avgdev::average(count, values), write_error);
+    write_result("deviation: ", avgdev::deviation(count, values), write_error);
 
     write_text("Enter any character then press <enter> to quit \n", write_error);
     char closing_character = 0;

@@ -20,6 +20,8 @@
 
 #include "unsigned128.hpp"
 
+namespace avgdev {
+
 namespace six_digits_detail {
 
 // 10^0 to 10^19, all that fit 64 bits; each is also exact as a double.
@@ -143,3 +145,5 @@ inline double root_over_count_to_six_digits(Unsigned128 radicand, std::uint32_t 
     }
     return six_digit_number * static_cast<double>(power_of_ten(-scale));
 }
+
+} // namespace avgdev

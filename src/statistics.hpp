@@ -39,6 +39,8 @@ static_assert(std::is_same_v<int, std::int32_t>, "values and the count are signe
 #error "counts 0 and below print NaN or -0: build without -ffast-math, -ffinite-math-only, -fno-signed-zeros, /fp:fast"
 #endif
 
+namespace avgdev {
+
 // How many of the first `positions` the list really holds. Both statistics
 // settle a count of zero or less before they look at the list, so the
 // positions are an unsigned number.
@@ -100,3 +102,5 @@ inline double deviation(int count, const std::vector<int>& values) {
     }
     return root_over_count_to_six_digits(sum_of_squares * positions - square_of(sum), positions);
 }
+
+} // namespace avgdev

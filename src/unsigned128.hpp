@@ -8,6 +8,8 @@
 #include <compare>
 #include <cstdint>
 
+namespace avgdev {
+
 class Unsigned128 {
   public:
     constexpr Unsigned128() = default;
@@ -95,3 +97,5 @@ constexpr std::uint64_t integer_square_root(Unsigned128 radicand) {
     }
     return root;
 }
+
+} // namespace avgdev

@@ -14,8 +14,10 @@
 
 namespace {
 
-using six_digits_detail::estimated_scale;
-using six_digits_detail::six_digit_quotient;
+using avgdev::Unsigned128;
+using avgdev::six_digits_detail::estimated_scale;
+using avgdev::six_digits_detail::ScaledQuotient;
+using avgdev::six_digits_detail::six_digit_quotient;
 
 template <typename Case> std::string case_name(const testing::TestParamInfo<Case>& tested) {
     return tested.param.name;
@@ -84,7 +86,7 @@ TEST_P(SixDigitQuotient, IsFoundFromAGuessTooLowOrTooHigh) {
     const QuotientCase& tested = GetParam();
     for (int guess = tested.scale - 3; guess <= tested.scale + 3; ++guess) {
         SCOPED_TRACE("first guess " + std::to_string(guess));
-        const six_digits_detail::ScaledQuotient found = six_digit_quotient(tested.radicand, tested.count, guess);
+        const ScaledQuotient found = six_digit_quotient(tested.radicand, tested.count, guess);
         EXPECT_EQ(found.scale, tested.scale);
         EXPECT_EQ(found.doubled.quotient, tested.doubled_quotient);
         EXPECT_EQ(found.doubled.exact, tested.exact);

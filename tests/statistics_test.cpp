@@ -12,12 +12,15 @@
 
 namespace {
 
+using avgdev::average;
+using avgdev::deviation;
+
 constexpr int int_max = std::numeric_limits<int>::max();
 constexpr int int_min = std::numeric_limits<int>::min();
 
 // The expected texts are the exact results rounded once, half to even, to
 // six significant digits, worked out apart from this code with rational
-// arithmetic and integer square roots (the method of bench/accuracy).
+// arithmetic and integer square roots (the method of tools/accuracy/check).
 //
 // Long lists are given as runs of copies of a value, such as 58 copies of
 // one value and then 9757 of another, and made only in the test that uses

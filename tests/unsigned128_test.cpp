@@ -10,14 +10,20 @@
 #include "unsigned128.hpp"
 
 // GoogleTest prints both sides of a failed comparison with this, found by
-// argument-dependent lookup in Unsigned128's namespace, the global one: in
-// an unnamed namespace it would not be found.
+// argument-dependent lookup in Unsigned128's namespace: in an unnamed
+// namespace it would not be found.
+namespace avgdev {
 // NOLINTNEXTLINE(misc-use-internal-linkage)
 void PrintTo(const Unsigned128& number, std::ostream* stream) {
     *stream << std::hex << "{high 0x" << number.high() << ", low 0x" << number.low() << "}" << std::dec;
 }
+} // namespace avgdev
 
 namespace {
+
+using avgdev::integer_square_root;
+using avgdev::multiply;
+using avgdev::Unsigned128;
 
 constexpr std::uint64_t all_ones = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t two_to_the_32 = std::uint64_t{1} << 32U;

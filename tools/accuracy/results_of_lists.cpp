@@ -1,5 +1,5 @@
 // Reads lists and writes avgdev's two results for each, as avgdev prints
-// them, for bench/accuracy to compare with exact arithmetic. A list is one
+// them, for tools/accuracy/check to compare with exact arithmetic. A list is one
 // line: the count, the number of runs, then each run as a number of copies
 // and the value, so that a list of millions of equal values stays short.
 // The count may exceed the values given; the rest count as 0, as in avgdev.
@@ -20,6 +20,6 @@ int main() {
             std::cin >> copies >> value;
             values.insert(values.end(), copies, value);
         }
-        std::cout << average(count, values) << ' ' << deviation(count, values) << '\n';
+        std::cout << avgdev::average(count, values) << ' ' << avgdev::deviation(count, values) << '\n';
     }
 }

@@ -30,13 +30,13 @@ execute_process(
 # Folders made for the install get Debian's modes whatever the umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                                                 WORLD_EXECUTE)
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/ReproduciblePackage.cmake")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cmake/CPackProjectConfig.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cmake/ReproduciblePackage.cmake")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 # The files whose Debian packages the buildinfo file names: the compiler,
 # what it runs and links with, and the build tools. The packaging tools are
-# added when the zip is made (cmake/ReproduciblePackage.cmake).
+# added when the zip is made (ReproduciblePackage.cmake).
 set(toolchain_queries
     -print-prog-name=cc1plus
     -print-prog-name=as

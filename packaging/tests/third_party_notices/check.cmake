@@ -1,7 +1,7 @@
-# Runs cmake/CheckThirdPartyNotices.cmake on a small map and notices file,
-# as if the linker had run in BUILD_DIRECTORY, and checks its verdict: with
-# EXPECTED_UNCOVERED empty it must pass; otherwise it must fail and name
-# exactly those members, one a line.
+# Runs packaging/cmake/CheckThirdPartyNotices.cmake on a small map and
+# notices file, as if the linker had run in BUILD_DIRECTORY, and checks its
+# verdict: with EXPECTED_UNCOVERED empty it must pass; otherwise it must
+# fail and name exactly those members, one a line.
 #   cmake -D CHECK_SCRIPT=... -D MAP_FILE=... -D NOTICES_FILE=...
 #         -D BUILD_DIRECTORY=... [-D EXPECTED_UNCOVERED=a;b] -P check.cmake
 cmake_minimum_required(VERSION 3.25)
