@@ -319,6 +319,15 @@ set_time_limit() {
     export STEP_TIMEOUT STEP_TIMEOUT_NAME STEP_DEADLINE
 }
 
+# The step's first line: its time limit. A standard output that cannot
+# be written (a full disk, or closed) would end the step's first echo
+# under set -e with 1, the status of what it tries failing; it is named
+# here, before anything is made, with 2.
+say_start() {
+    printf '%s: started, its time limit %s s (%s)\n' "${0##*/}" "$STEP_TIMEOUT" "$STEP_TIMEOUT_NAME" 2>/dev/null ||
+        cannot_run "its standard output cannot be written (a full disk, or closed)"
+}
+
 # What the step is doing, as KIND and words, for the time limit to name:
 # KIND archive is work with the archive for the SUITE given third, which
 # is asked whether it answers; readme and readme-line are README's
