@@ -69,6 +69,30 @@ accepts_connections() {
     # shellcheck disable=SC2016
     timeout 5 bash -c 'exec 3<>"/dev/tcp/$0/$1"' "${BASH_REMATCH[3]}" "$port" 2>/dev/null
 }
+# Whether the archive at URL, through its proxy, answers a request for
+# SUITE's Release file within 10 s, as apt asks it.
+archive_answers() {
+    local answer
+    answer=$(mktemp) || return 1
+    timeout 10 /usr/lib/apt/apt-helper download-file "${1%/}/dists/$2/Release" "$answer" >/dev/null 2>&1
+    local status=$?
+    rm -f -- "$answer"
+    return "$status"
+}
+# The archive's or the proxy's failure, in words, when the proxy named for
+# URL takes no connection, the archive (with no proxy) takes none, or it
+# does not answer for SUITE; nothing, and status 1, when it answers. Asked
+# after a failure that the archive may have caused, before anything else
+# is blamed.
+archive_failing() {
+    local url=$1 suite=$2 proxy
+    proxy=$(proxy_for "$url")
+    if ! accepts_connections "${proxy:-$url}" || ! archive_answers "$url" "$suite"; then
+        network_failure "$url" ""
+        return 0
+    fi
+    return 1
+}
 # Which of the proxy and the archive at URL failed, in words, with apt's
 # own reason when it gave one.
 network_failure() {
@@ -144,16 +168,19 @@ APT::Architectures { "amd64"; };
 Acquire::Languages "none";
 EOF
     local source name missing=''
-    APT_CONFIG=$folder/apt.conf apt-get -q update </dev/null >"$folder/update.log" 2>&1 || true
+    # apt-get update ends with 0 when it reached nothing, but for
+    # --error-on=any (apt 1.9.11 on).
+    local updated=yes
+    APT_CONFIG=$folder/apt.conf apt-get -q update --error-on=any </dev/null >"$folder/update.log" 2>&1 || updated=''
     while read -r _ _ _ source _; do
         name=$(compgen -G "$folder/lists/*_dists_${source}_main_binary-amd64_Packages*" | head -n 1 || true)
         [[ -n "$name" ]] || missing+=" $source"
     done <"$folder/sources.list"
-    if [[ -n "$missing" ]]; then
+    if [[ -n "$missing" || -z "$updated" ]]; then
         sed 's/^/    /' "$folder/update.log" >&2
         local reason
         reason=$(grep -m 1 -E '^(E: |  )' "$folder/update.log" | sed 's/^ *//; s/^E: //' || true)
-        cannot_run "no signed index of Debian${missing}: $(network_failure "$AVGDEV_DEBIAN_MIRROR" "$reason")"
+        cannot_run "no signed index of Debian ${missing:-$suite}: $(network_failure "$AVGDEV_DEBIAN_MIRROR" "$reason")"
     fi
     local file
     for file in "$folder"/lists/*_binary-amd64_Packages*; do
@@ -169,6 +196,17 @@ package_checksums() {
          /^$/ { if (name != "") { gsub(/:/, "%3a", version); print name "_" version "_" architecture ".deb", sha }
                 name = version = architecture = sha = "" }
          END { if (name != "") { gsub(/:/, "%3a", version); print name "_" version "_" architecture ".deb", sha } }'
+}
+
+# The packages of FOLDER with their SHA256, as "SHA256<TAB>NAME" lines:
+# only files named as apt names a package it downloads (no blank, no
+# backslash, so sha256sum writes each name as it is), and each name read
+# from its place in sha256sum's line, after the 64 hex digits and two
+# characters; any other file is no package of the cache's.
+package_sums() {
+    (cd "$1" && find . -maxdepth 1 -name '*.deb' -type f -printf '%f\0' |
+        LC_ALL=C grep -z -E '^[a-z0-9][a-z0-9+.-]*_[A-Za-z0-9.+~%-]+_[a-z0-9-]+\.deb$' | xargs -0 -r sha256sum) |
+        LC_ALL=C awk '{ print substr($0, 1, 64) "\t" substr($0, 67) }'
 }
 
 # The cached packages of FOLDER, each against CHECKSUMS: one whose SHA256
@@ -190,10 +228,9 @@ check_cached_packages() {
             rm -f -- "$cached/$name"
             ;;
         esac
-    done < <(cd "$cached" && find . -maxdepth 1 -name '*.deb' -type f -printf '%f\0' | xargs -0 -r sha256sum |
-        awk 'NR == FNR { wanted[$1] = $2; next }
-             { name = $2; sub(/^\*/, "", name)
-               if (!(name in wanted)) print "unknown\t" name; else if (wanted[name] == $1) print "good\t" name; else print "bad\t" name }' \
+    done < <(package_sums "$cached" |
+        awk -F '\t' 'NR == FNR { split($0, field, " "); wanted[field[1]] = field[2]; next }
+             { if (!($2 in wanted)) print "unknown\t" $2; else if (wanted[$2] == $1) print "good\t" $2; else print "bad\t" $2 }' \
             "$checksums" -)
 }
 
@@ -219,8 +256,8 @@ keep_packages() {
             refused=$name
             echo "${0##*/}: the cache $cache cannot keep $name, and keeps no more of this system's: $(cat "$error")" >&2
         fi
-    done < <(cd "$folder" && find . -maxdepth 1 -name '*.deb' -type f -printf '%f\0' | xargs -0 -r sha256sum |
-        awk 'NR == FNR { wanted[$1] = $2; next } { name = $2; sub(/^\*/, "", name); if (wanted[name] == $1) print "good\t" name }' \
+    done < <(package_sums "$folder" |
+        awk -F '\t' 'NR == FNR { split($0, field, " "); wanted[field[1]] = field[2]; next } wanted[$2] == $1 { print "good\t" $2 }' \
             "$checksums" -)
     echo "${0##*/}: $kept new packages of Debian $suite kept in $cache"
 }
@@ -282,10 +319,21 @@ set_time_limit() {
     export STEP_TIMEOUT STEP_TIMEOUT_NAME STEP_DEADLINE
 }
 
+# The step's first line: its time limit. A standard output that cannot
+# be written (a full disk, or closed) would end the step's first echo
+# under set -e with 1, the status of what it tries failing; it is named
+# here, before anything is made, with 2.
+say_start() {
+    printf '%s: started, its time limit %s s (%s)\n' "${0##*/}" "$STEP_TIMEOUT" "$STEP_TIMEOUT_NAME" 2>/dev/null ||
+        cannot_run "its standard output cannot be written (a full disk, or closed)"
+}
+
 # What the step is doing, as KIND and words, for the time limit to name:
-# KIND readme is README's commands, which the README step names itself.
+# KIND archive is work with the archive for the SUITE given third, which
+# is asked whether it answers; readme and readme-line are README's
+# commands, which the README step names itself.
 doing() {
-    printf '%s\t%s\n' "$1" "$2" >"$folder/doing"
+    printf '%s\t%s\t%s\n' "$1" "$2" "${3:-}" >"$folder/doing"
 }
 
 # Waits for the process WORKER, started in the background, until it ends
@@ -303,11 +351,17 @@ within_time_limit() {
         kill "$timer" 2>/dev/null || true
         exit "$status"
     fi
-    local kind='' what='making nothing yet'
-    [[ ! -f "$folder/doing" ]] || IFS=$'\t' read -r kind what <"$folder/doing"
+    local kind='' what='making nothing yet' suite='' failing
+    [[ ! -f "$folder/doing" ]] || IFS=$'\t' read -r kind what suite <"$folder/doing"
     timed_out "$kind" "$what"
     local said="ran past its time limit of $STEP_TIMEOUT s ($STEP_TIMEOUT_NAME) while $what"
-    [[ "$kind" != archive ]] || said+=": $(network_failure "$AVGDEV_DEBIAN_MIRROR" "no answer in time")"
+    if [[ "$kind" == archive ]]; then
+        if failing=$(archive_failing "$AVGDEV_DEBIAN_MIRROR" "$suite"); then
+            said+=": $failing"
+        else
+            said+="; the archive answers, so the time went in the work itself"
+        fi
+    fi
     cannot_run "$said"
 }
 
@@ -324,19 +378,18 @@ make_system() {
     mapfile -t cache_first < <(cache_first_options)
     mapfile -t cache_last < <(cache_last_options)
     (($# == 0)) || include=--include=$(IFS=,; echo "$*")
-    doing archive "making Debian $suite with mmdebstrap from $(route_to "$AVGDEV_DEBIAN_MIRROR")"
+    doing archive "making Debian $suite with mmdebstrap from $(route_to "$AVGDEV_DEBIAN_MIRROR")" "$suite"
     echo "== a minimal Debian $suite, from: ${sources[*]}"
     local status=0
     NEW_DEBIAN_CACHED=$list NEW_DEBIAN_PACKAGES=$packages TMPDIR=${system%/*} mmdebstrap --variant=minbase --mode=root \
         ${include:+"$include"} "${cache_first[@]}" "${cache_last[@]}" "$suite" "$system" "${sources[@]}" </dev/null &
     wait "$!" || status=$?
     ((status == 0)) && return 0
-    local proxy
-    proxy=$(proxy_for "$AVGDEV_DEBIAN_MIRROR")
-    if ! accepts_connections "${proxy:-$AVGDEV_DEBIAN_MIRROR}"; then
-        cannot_run "mmdebstrap could not make Debian $suite (status $status): $(network_failure "$AVGDEV_DEBIAN_MIRROR" "")"
+    local failing
+    if failing=$(archive_failing "$AVGDEV_DEBIAN_MIRROR" "$suite"); then
+        cannot_run "mmdebstrap could not make Debian $suite (status $status): $failing"
     fi
-    cannot_run "mmdebstrap could not make Debian $suite from $(route_to "$AVGDEV_DEBIAN_MIRROR"), which answered its index and takes connections (status $status); its messages are above"
+    cannot_run "mmdebstrap could not make Debian $suite from $(route_to "$AVGDEV_DEBIAN_MIRROR"), which answers (status $status); its messages are above"
 }
 
 # The finished system at $1 made ready to run in, as a container starts
