@@ -127,7 +127,7 @@ struct Holder {
     def test_a_source_that_does_not_compile_is_refused(self):
         with self.assertRaises(check.Refused) as refusal:
             changes_of("inline int broken() { return missing + 1; }\n")
-        self.assertIn("does not compile on its own", str(refusal.exception))
+        self.assertIn("does not compile as the test build reads it", str(refusal.exception))
 
 
 class ChangesOf(unittest.TestCase):
@@ -145,21 +145,23 @@ inline double f(int a, int b, double c, bool ready) {
 }
 """, {4: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
       5: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
-          "return std::min(a, b) + std::ceil(c);"},
+          "return std::min(a, b) + std::ceil(c);", "return a + std::floor(c);", "return b + std::floor(c);"},
       7: {"return ready ? b : a;"}}),
         "OverloadedOperators": ("""\
 #include <compare>
 struct Money {
     int cents;
     friend Money operator+(Money a, Money b) { return Money{a.cents + b.cents}; }
+    friend Money operator-(Money a, Money b) { return Money{a.cents}; }
+    friend Money operator*(Money a, int b) { return Money{b}; }
     friend auto operator<=>(Money, Money) = default;
 };
 inline bool more(Money a, Money b) {
-    return b < a + b;
+    return b < a + b * 2;
 }
 """, {4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
-      8: {"return b <= a + b;", "return b > a + b;", "return b >= a + b;", "return b == a + b;", "return b != a + b;",
-          "return b < a - b;"}}),
+      10: {"return b <= a + b * 2;", "return b > a + b * 2;", "return b >= a + b * 2;", "return b == a + b * 2;",
+          "return b != a + b * 2;", "return b < a - b * 2;", "return b < a + b * 3;", "return b < a + b * 1;"}}),
         "LoopsIncrementsAndStatements": ("""\
 inline int g(int n, bool done) {
     int count = 0;
@@ -509,7 +511,12 @@ class ChecksOfACopy(unittest.TestCase):
         programs = folder / "programs"
         programs.mkdir()
         self.arguments_written = folder / "arguments-written"
-        self.write_program(programs / "ctest", f'printf "%s\\n" "$@" > {self.arguments_written}\nexit "${{CTEST_STATUS:-0}}"')
+        # A failing run leaves the record that ctest writes, of one failed
+        # test, unless NO_RECORD is set.
+        self.write_program(programs / "ctest", f'printf "%s\\n" "$@" > {self.arguments_written}\n'
+                           'for record; do :; done\n'
+                           'test "${CTEST_STATUS:-0}" = 0 || test -n "$NO_RECORD" || echo \'<testsuite><testcase'
+                           ' name="T" status="fail"/></testsuite>\' > "$record"\nexit "${CTEST_STATUS:-0}"')
         self.write_program(self.copy.tree / "bench/accuracy", 'test "$*" = 400 && exit "${ACCURACY_STATUS:-0}"')
         self.copy.environment["PATH"] = f"{programs}:{os.environ['PATH']}"
         check.STOP.event.clear()
@@ -525,11 +532,18 @@ class ChecksOfACopy(unittest.TestCase):
 
     def test_each_failure_counts(self):
         for name, variables, passed in (("BothPass", {}, True), ("TestsFail", {"CTEST_STATUS": "8"}, False),
-                                        ("AccuracyFails", {"ACCURACY_STATUS": "1"}, False)):
+                                        ("AccuracyFails", {"ACCURACY_STATUS": "1"}, False),
+                                        ("CtestFailsWithNoFailedTest", {"CTEST_STATUS": "8", "NO_RECORD": "1"},
+                                         "holds no failed test")):
             with self.subTest(name):
                 environment = dict(self.copy.environment, **variables)
                 with unittest.mock.patch.object(self.copy, "environment", environment):
-                    self.assertEqual(self.copy.tests_pass(), passed)
+                    if isinstance(passed, str):
+                        with self.assertRaises(check.Refused) as refusal:
+                            self.copy.tests_pass()
+                        self.assertIn(passed, str(refusal.exception))
+                    else:
+                        self.assertEqual(self.copy.tests_pass(), passed)
 
     def test_ctest_runs_with_its_time_out_and_without_the_checks_own_tests(self):
         self.copy.tests_pass()
@@ -564,6 +578,8 @@ class Signals(unittest.TestCase):
     def tearDown(self):
         for number, handler in self.handlers.items():
             signal.signal(number, handler)
+        # main() blocks them as it exits, which these tests let it do.
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, check.HANDLED_SIGNALS)
 
     def test_a_signal_only_asks_the_check_to_stop(self):
         # Raised by a handler, an exception could cut the removal of the
