@@ -8,6 +8,7 @@ and how the check ends on a signal or a closed pipe.
 import contextlib
 import fcntl
 import io
+import json
 import importlib.machinery
 import importlib.util
 import os
@@ -232,6 +233,39 @@ inline std::pair<int, int> pick(bool c, std::pair<int, int> x, int y) {
           "bool ok = a<b ||"},
       4: {"b-c>a;", "b+c<a;", "b+c<=a;", "b+c>=a;", "b+c==a;", "b+c!=a;"},
       8: {"return c ? std::pair<int, int>{y, y} : x;"}}),
+        "KindsOfNumbersShiftsAndCalls": ("""\
+#include <algorithm>
+namespace mine { int max(int a, int b); }
+inline unsigned shifted(unsigned b) {
+    return b << 0x00F;
+}
+inline int rest(int a) {
+    return -a % a;
+}
+inline double scaled(double c) {
+    return c * 1.5f;
+}
+inline int bounded(int a) {
+    return std::min(a, mine::max(a, a));
+}
+""", {4: {"return b >> 0x00F;", "return b << 0x010;", "return b << 0x00E;"},
+      7: {"return a % a;", "return -a / a;"},
+      10: {"return c / 1.5f;", "return c * 2.5f;", "return c * 0.5f;"},
+      13: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
+        "NothingThatAMacroWrote": ("""\
+#define DECLARE_AND_BUMP(name) int name = 0; ++name
+#define SWAP(a, b) do { int t = a; a = b; b = t; } while (0)
+#define LIMIT 3
+#define NOTHING
+inline int macros(int a, int b) {
+    DECLARE_AND_BUMP(q);
+    SWAP(a, b);
+    a = 1 NOTHING;
+    return a > LIMIT ? q : b;
+}
+""", {8: {"a = 2 NOTHING;", "a = 0 NOTHING;"},
+      9: {"return a < LIMIT ? q : b;", "return a <= LIMIT ? q : b;", "return a >= LIMIT ? q : b;",
+          "return a == LIMIT ? q : b;", "return a != LIMIT ? q : b;", "return a > LIMIT ? b : q;"}}),
         "NothingButCompiledCode": ("""\
 // a - b in a comment
 /* a comment whose middle line
@@ -292,6 +326,38 @@ struct C {
         source = b"inline void f(int& x) {\r\n    x = 1;\r\n}\r\n"
         deleted = [change for change in changes_of(source) if change.changed == ""]
         self.assertEqual([change.applied_to(source) for change in deleted], [b"inline void f(int& x) {\r\n}\r\n"])
+
+
+class BuildsView(unittest.TestCase):
+    """A header read with the flags of the unit that includes it, as its
+    compile command and its compiler (GCC, which CI builds with) say."""
+    HEADER = """\
+#ifdef NDEBUG
+inline int checked() { return 1; }
+#else
+inline int checked() { return 2; }
+#endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+inline int compiler() { return 3; }
+#else
+inline int compiler() { return 4; }
+#endif
+"""
+
+    def test_only_the_branches_that_the_build_compiles_are_changed(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"include/header.hpp": self.HEADER.encode(),
+                             "other.cpp": b"int other() { return 0; }\n",
+                             "unit.cpp": b'#include "header.hpp"\nint main() { return checked() + compiler(); }\n'})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": name, "command": f"g++ {flags} -std=gnu++20 -o x.o -c {name}"}
+                for name, flags in (("other.cpp", "-Iinclude"), ("unit.cpp", "-DNDEBUG -O2 -Iinclude"))]))
+            index = check.load_libclang()
+            header = root / "include/header.hpp"
+            changes = check.changes_in("src/header.hpp", header.read_bytes(), header, index,
+                                       check.BuildFlags(root, index).arguments_for(header))
+        self.assertEqual(sorted({change.number for change in changes}), [2, 7])
 
 
 SOURCE = """\
@@ -449,9 +515,9 @@ class RunProgram(unittest.TestCase):
         return dict(os.environ, **{check.COPY_VARIABLE: str(copy)})
 
     def test_past_its_time_out_every_program_of_the_copy_is_ended(self):
-        # A program that never ends, with one in a session of its own, as
-        # a test starts avgdev.
-        command = ["sh", "-c", "setsid sleep 300 & exec sleep 300"]
+        # A program that never ends and ignores SIGTERM, with one in a
+        # session of its own, as a test starts avgdev.
+        command = ["sh", "-c", "trap '' TERM; setsid sleep 300 & exec sleep 300"]
         outcome = []
         running = threading.Thread(target=lambda: outcome.append(
             check.run_program(command, self.copy, self.copy, self.environment(self.copy), timeout=1)), daemon=True)
@@ -551,6 +617,31 @@ class ChecksOfACopy(unittest.TestCase):
         self.assertEqual([arguments[arguments.index(option) + 1] for option in ("--timeout", "--exclude-regex")],
                          ["120", r"^MutationCheck\."])
 
+    def test_not_built_only_for_the_compilers_error_in_the_changed_file(self):
+        # The stand-in build fails while the file holds the change, or
+        # always, saying SAYS.
+        self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
+                           'if grep -q changed src/tiny.hpp || test -n "$ALWAYS"; then echo "$SAYS"; exit 1; fi')
+        (self.copy.tree / "src").mkdir()
+        change = check.Change("src/tiny.hpp", 1, "original", "changed", "tiny", 0, 8, b"changed")
+        tree = self.copy.tree.resolve()
+        for name, variables, outcome in (
+                ("ErrorInTheChangedFile", {"SAYS": f"{tree}/src/tiny.hpp:1:3: error: no"}, "not built"),
+                ("ErrorInAnotherFile", {"SAYS": f"{tree}/tests/t.cpp:4:1: error: no"}, "no compiler error is in"),
+                ("NoCompilerError", {"SAYS": "No space left on device"}, "no compiler error is in"),
+                ("UnchangedCopyFails", {"SAYS": f"{tree}/src/tiny.hpp:1:3: error: no", "ALWAYS": "1"},
+                 "the unchanged copy no longer builds")):
+            with self.subTest(name):
+                environment = dict(self.copy.environment, **variables)
+                with unittest.mock.patch.object(self.copy, "environment", environment):
+                    if outcome == "not built":
+                        self.assertEqual(self.copy.outcome_of(change, b"original"), outcome)
+                    else:
+                        with self.assertRaises(check.Refused) as refusal:
+                            self.copy.outcome_of(change, b"original")
+                        self.assertIn(outcome, str(refusal.exception))
+                self.assertEqual((self.copy.tree / "src/tiny.hpp").read_bytes(), b"original")
+
     def test_a_rebuild_uses_the_copys_share_of_the_cores(self):
         self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
                            f'printf "%s\\n" "$@" > {self.arguments_written}')
@@ -580,6 +671,27 @@ class Signals(unittest.TestCase):
             signal.signal(number, handler)
         # main() blocks them as it exits, which these tests let it do.
         signal.pthread_sigmask(signal.SIG_UNBLOCK, check.HANDLED_SIGNALS)
+
+    def test_an_error_in_a_worker_ends_the_others_and_is_raised(self):
+        # Not taken for an interrupt: a copy that does not build is status 2.
+        def work(item):
+            if item == "failing":
+                raise check.Refused("the unchanged copy does not build")
+            while not check.STOP.is_set():
+                time.sleep(0.01)
+        with self.assertRaises(check.Refused):
+            check.in_parallel(work, ["waiting", "failing"])
+
+    def test_a_signal_at_the_first_instruction_is_the_status(self):
+        # Blocked from before the script starts, each is pending when its
+        # first line runs; --help would otherwise end with 0.
+        for number in check.HANDLED_SIGNALS:
+            with self.subTest(signal.Signals(number).name):
+                running = subprocess.Popen(
+                    [str(SCRIPT), "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                    preexec_fn=lambda: (signal.pthread_sigmask(signal.SIG_BLOCK, [number]), os.kill(os.getpid(), number)))
+                error = running.communicate(timeout=60)[1]
+                self.assertEqual((running.returncode, error), (130, "tests/mutation-check: interrupted\n"))
 
     def test_a_signal_only_asks_the_check_to_stop(self):
         # Raised by a handler, an exception could cut the removal of the
@@ -626,7 +738,9 @@ class Signals(unittest.TestCase):
 
 
 # A work tree of its own for whole runs: two small sources, a test program
-# that checks them, and the presets and commands that the check runs. With
+# that checks them, and the presets and commands that the check runs; its
+# warnings are errors, but not in the copies, where deleting `kept = value;`
+# leaves two parameters unused and must be tried. With
 # `>=` listed as equivalent, `<` listed though the test catches it,
 # `false` listed though it does not build and `a * 5` though it is no
 # change made, a run must decide each change so, name the wrong entries
@@ -638,19 +752,25 @@ cmake_minimum_required(VERSION 3.25)
 project(tiny LANGUAGES CXX)
 enable_testing()
 add_executable(check check.cpp)
+target_compile_options(check PRIVATE -Wall -Wextra)
 target_include_directories(check PRIVATE src)
 add_test(NAME Check COMMAND check)
 """,
     "CMakePresets.json": b"""\
 {"version": 6,
- "configurePresets": [{"name": "test", "generator": "Ninja", "binaryDir": "${sourceDir}/build/test"}],
+ "configurePresets": [{"name": "test", "generator": "Ninja", "binaryDir": "${sourceDir}/build/test",
+                       "cacheVariables": {"CMAKE_COMPILE_WARNING_AS_ERROR": "ON"}}],
  "buildPresets": [{"name": "test", "configurePreset": "test"}],
  "testPresets": [{"name": "test", "configurePreset": "test"}]}
 """,
     "check.cpp": b"""\
 #include "larger.hpp"
 #include "twice.hpp"
-int main() { return larger(1, 2) == 2 && larger(2, 1) == 2 && twice(3) > 5 ? 0 : 1; }
+int main() {
+    int kept = 0;
+    keep(kept, 4);
+    return larger(1, 2) == 2 && larger(2, 1) == 2 && twice(3) > 5 && kept == 4 ? 0 : 1;
+}
 """,
     "src/larger.hpp": b"""\
 #pragma once
@@ -665,8 +785,13 @@ static_assert(true);
 inline int twice(int a) {
     return a * 2;
 }
+inline void keep(int& kept, int value) {
+    kept = value;
+}
 """,
-    "bench/accuracy": b"#!/bin/sh\nexit 0\n",
+    # It passes only under the check's limit of each program's address
+    # space, 4 GiB (in KiB).
+    "bench/accuracy": b'#!/bin/sh\ntest "$(ulimit -v)" = 4194304\n',
     ".gitignore": b"build/\n",
     "tests/equivalent_changes.toml": b"""\
 [[change]]
@@ -709,6 +834,7 @@ TINY_OUTCOMES = [
     ("caught", "src/twice.hpp:3 (in twice): return a / 2;"),
     ("SURVIVOR", "src/twice.hpp:3 (in twice): return a * 3;"),
     ("caught", "src/twice.hpp:3 (in twice): return a * 1;"),
+    ("caught", "src/twice.hpp:6 (in keep): (line deleted)"),
 ]
 
 
@@ -730,7 +856,7 @@ class TinyRun(unittest.TestCase):
         self.folder.cleanup()
 
     def run_check(self, *arguments, temporary=None, jobs=1):
-        environment = dict(os.environ, TMPDIR=str(temporary or self.temporary))
+        environment = dict(os.environ, TMPDIR=str(self.temporary if temporary is None else temporary))
         return subprocess.run([str(self.root / "tests/mutation-check"), "--jobs", str(jobs), *arguments],
                               cwd=self.root, env=environment, capture_output=True, text=True, timeout=600)
 
@@ -771,7 +897,8 @@ class TinyRun(unittest.TestCase):
         link_into_the_tree = pathlib.Path(self.folder.name) / "link"
         link_into_the_tree.symlink_to(self.root / "src")
         cases = {
-            "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "TMPDIR="),
+            "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "absent: no such folder"),
+            "TmpdirEmptyIsUnset": (["--list"], "", 1, "no such change is made"),
             "TmpdirWhereNothingCanBeMade": (["src/twice.hpp"], pathlib.Path("/proc"), 2,
                                             "TMPDIR=/proc: cannot be written"),
             "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
