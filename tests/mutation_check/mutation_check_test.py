@@ -243,14 +243,14 @@ inline int rest(int a) {
     return -a % a;
 }
 inline double scaled(double c) {
-    return c * 1.5f;
+    return c * 0.5f;
 }
 inline int bounded(int a) {
     return std::min(a, mine::max(a, a));
 }
 """, {4: {"return b >> 0x00F;", "return b << 0x010;", "return b << 0x00E;"},
       7: {"return a % a;", "return -a / a;"},
-      10: {"return c / 1.5f;", "return c * 2.5f;", "return c * 0.5f;"},
+      10: {"return c / 0.5f;", "return c * 1.5f;"},
       13: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
         "NothingThatAMacroWrote": ("""\
 #define DECLARE_AND_BUMP(name) int name = 0; ++name
@@ -753,6 +753,7 @@ project(tiny LANGUAGES CXX)
 enable_testing()
 add_executable(check check.cpp)
 target_compile_options(check PRIVATE -Wall -Wextra)
+target_compile_definitions(check PRIVATE TINY_BUILD)
 target_include_directories(check PRIVATE src)
 add_test(NAME Check COMMAND check)
 """,
@@ -907,7 +908,8 @@ class TinyRun(unittest.TestCase):
             "WholeRunOfAFileWithNoChangesStillReadsTheList": (["src/empty.hpp"], None, 1,
                                                               "no such C++ source in src/"),
         }
-        (self.root / "src/empty.hpp").write_text("#pragma once\n")
+        # Read as the build reads it, with the flags of its only unit.
+        (self.root / "src/empty.hpp").write_text("#pragma once\n#ifndef TINY_BUILD\n#error not the build's flags\n#endif\n")
         (self.root / "tests/equivalent_changes.toml").write_text(
             '[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
             'changed = "return a * 7;"\nreason = "No such change."\n\n'
