@@ -94,9 +94,10 @@ struct Holder {
 } catch (...) {
     return -1;
 }
-""", {3: "one::f", 6: "one::two::three::v1::g", 13: "A::A", 15: "A::operator bool", 16: "A::operator+=", 18: "A::a_",
-      21: "A::size", 25: "outer", 28: "outer::Local::inner", 30: "outer", 32: "table", 33: "table", 34: "table",
-      35: "table", 41: "Holder::get", 44: "k", 46: "k"}),
+""", {
+            3: "one::f", 6: "one::two::three::v1::g", 13: "A::A", 15: "A::operator bool", 16: "A::operator+=",
+            18: "A::a_", 21: "A::size", 25: "outer", 28: "outer::Local::inner", 30: "outer", 32: "table", 33: "table",
+            34: "table", 35: "table", 41: "Holder::get", 44: "k", 46: "k"}),
         "SharedNamesMadeWhole": ("""\
 template <typename T>
 struct Box {
@@ -116,8 +117,10 @@ struct Holder {
     int take() & { return 1; }
     int take() && { return 2; }
 };
-""", {3: "Box<T>::size() const", 7: "Box<int>::size() const", 10: "(anonymous namespace)::same(int)",
-      12: "same(int)", 13: "spread(int)", 14: "spread(int, bool)", 16: "Holder::take() &", 17: "Holder::take() &&"}),
+""", {
+            3: "Box<T>::size() const", 7: "Box<int>::size() const", 10: "(anonymous namespace)::same(int)",
+            12: "same(int)", 13: "spread(int)", 14: "spread(int, bool)", 16: "Holder::take() &",
+            17: "Holder::take() &&"}),
     }
 
     def test_names_what_holds_each_change(self):
@@ -144,10 +147,11 @@ inline double f(int a, int b, double c, bool ready) {
     }
     return ready ? a : b;
 }
-""", {4: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
-      5: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
-          "return std::min(a, b) + std::ceil(c);", "return a + std::floor(c);", "return b + std::floor(c);"},
-      7: {"return ready ? b : a;"}}),
+""", {
+            4: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
+            5: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
+                "return std::min(a, b) + std::ceil(c);", "return a + std::floor(c);", "return b + std::floor(c);"},
+            7: {"return ready ? b : a;"}}),
         "OverloadedOperators": ("""\
 #include <compare>
 struct Money {
@@ -160,9 +164,10 @@ struct Money {
 inline bool more(Money a, Money b) {
     return b < a + b * 2;
 }
-""", {4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
-      10: {"return b <= a + b * 2;", "return b > a + b * 2;", "return b >= a + b * 2;", "return b == a + b * 2;",
-          "return b != a + b * 2;", "return b < a - b * 2;", "return b < a + b * 3;", "return b < a + b * 1;"}}),
+""", {
+            4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
+            10: {"return b <= a + b * 2;", "return b > a + b * 2;", "return b >= a + b * 2;", "return b == a + b * 2;",
+                 "return b != a + b * 2;", "return b < a - b * 2;", "return b < a + b * 3;", "return b < a + b * 1;"}}),
         "LoopsIncrementsAndStatements": ("""\
 inline int g(int n, bool done) {
     int count = 0;
@@ -181,44 +186,46 @@ inline int g(int n, bool done) {
     }
     return count;
 }
-""", {2: {"int count = 1;"},
-      3: {"for (int i = 1; i < n; i++) {", "for (int i = 0; !(i < n); i++) {", "for (int i = 0; i <= n; i++) {",
-          "for (int i = 0; i > n; i++) {", "for (int i = 0; i >= n; i++) {", "for (int i = 0; i == n; i++) {",
-          "for (int i = 0; i != n; i++) {", "for (int i = 0; i < n; i--) {"},
-      4: {"--count;", ""},
-      7: {"count++;", ""},
-      8: {"} while (!(count > 10));", "} while (count < 10);", "} while (count <= 10);", "} while (count >= 10);",
-          "} while (count == 10);", "} while (count != 10);", "} while (count > 11);", "} while (count > 9);"},
-      9: {"while (!(!done)) {", "while (done) {"},
-      10: {"done = false;", ""},
-      13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
-      14: {""}}),
+""", {
+            2: {"int count = 1;"},
+            3: {"for (int i = 1; i < n; i++) {", "for (int i = 0; !(i < n); i++) {", "for (int i = 0; i <= n; i++) {",
+                "for (int i = 0; i > n; i++) {", "for (int i = 0; i >= n; i++) {", "for (int i = 0; i == n; i++) {",
+                "for (int i = 0; i != n; i++) {", "for (int i = 0; i < n; i--) {"},
+            4: {"--count;", ""},
+            7: {"count++;", ""},
+            8: {"} while (!(count > 10));", "} while (count < 10);", "} while (count <= 10);", "} while (count >= 10);",
+                "} while (count == 10);", "} while (count != 10);", "} while (count > 11);", "} while (count > 9);"},
+            9: {"while (!(!done)) {", "while (done) {"},
+            10: {"done = false;", ""},
+            13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
+            14: {""}}),
         "ConstantsOfEveryForm": ("""\
 inline unsigned long long constants() {
     return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;
 }
-""", {2: {"return 0x20 * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1E * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 020 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 016 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b110 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b100 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 11u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 9u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 2LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 0LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'001 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 999 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0x1'0000'0000 * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFE * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 1;",
-          "return 0x1F / 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 / 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 / 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u / 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL / 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 / 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF / 0;"}}),
+""", {
+            2: {"return 0x20 * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1E * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 020 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 016 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b110 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b100 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 11u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 9u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 2LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 0LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'001 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 999 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0x1'0000'0000 * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFE * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 1;",
+                "return 0x1F / 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 / 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 / 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u / 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL / 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 / 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF / 0;"}}),
         "OperatorsWithoutBlanksAndOnWrappedLines": ("""\
 #include <utility>
 inline bool wrapped(int a, int b, int c) {
@@ -229,10 +236,11 @@ inline bool wrapped(int a, int b, int c) {
 inline std::pair<int, int> pick(bool c, std::pair<int, int> x, int y) {
     return c ? x : std::pair<int, int>{y, y};
 }
-""", {3: {"bool ok = a<=b &&", "bool ok = a>b &&", "bool ok = a>=b &&", "bool ok = a==b &&", "bool ok = a!=b &&",
-          "bool ok = a<b ||"},
-      4: {"b-c>a;", "b+c<a;", "b+c<=a;", "b+c>=a;", "b+c==a;", "b+c!=a;"},
-      8: {"return c ? std::pair<int, int>{y, y} : x;"}}),
+""", {
+            3: {"bool ok = a<=b &&", "bool ok = a>b &&", "bool ok = a>=b &&", "bool ok = a==b &&", "bool ok = a!=b &&",
+                "bool ok = a<b ||"},
+            4: {"b-c>a;", "b+c<a;", "b+c<=a;", "b+c>=a;", "b+c==a;", "b+c!=a;"},
+            8: {"return c ? std::pair<int, int>{y, y} : x;"}}),
         "KindsOfNumbersShiftsAndCalls": ("""\
 #include <algorithm>
 namespace mine { int max(int a, int b); }
@@ -248,10 +256,11 @@ inline double scaled(double c) {
 inline int bounded(int a) {
     return std::min(a, mine::max(a, a));
 }
-""", {4: {"return b >> 0x00F;", "return b << 0x010;", "return b << 0x00E;"},
-      7: {"return a % a;", "return -a / a;"},
-      10: {"return c / 0.5f;", "return c * 1.5f;"},
-      13: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
+""", {
+            4: {"return b >> 0x00F;", "return b << 0x010;", "return b << 0x00E;"},
+            7: {"return a % a;", "return -a / a;"},
+            10: {"return c / 0.5f;", "return c * 1.5f;"},
+            13: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
         "NothingThatAMacroWrote": ("""\
 #define DECLARE_AND_BUMP(name) int name = 0; ++name
 #define SWAP(a, b) do { int t = a; a = b; b = t; } while (0)
@@ -263,9 +272,10 @@ inline int macros(int a, int b) {
     a = 1 NOTHING;
     return a > LIMIT ? q : b;
 }
-""", {8: {"a = 2 NOTHING;", "a = 0 NOTHING;"},
-      9: {"return a < LIMIT ? q : b;", "return a <= LIMIT ? q : b;", "return a >= LIMIT ? q : b;",
-          "return a == LIMIT ? q : b;", "return a != LIMIT ? q : b;", "return a > LIMIT ? b : q;"}}),
+""", {
+            8: {"a = 2 NOTHING;", "a = 0 NOTHING;"},
+            9: {"return a < LIMIT ? q : b;", "return a <= LIMIT ? q : b;", "return a >= LIMIT ? q : b;",
+                "return a == LIMIT ? q : b;", "return a != LIMIT ? q : b;", "return a > LIMIT ? b : q;"}}),
         "NothingButCompiledCode": ("""\
 // a - b in a comment
 /* a comment whose middle line
@@ -486,7 +496,8 @@ class SourceFiles(unittest.TestCase):
         (self.root / "src" / os.fsdecode(b"\xff.hpp")).write_bytes(b"#pragma once\n")
         with self.assertRaises(check.Refused) as refusal:
             check.source_files(self.root)
-        self.assertEqual(str(refusal.exception), "src/\\xff.hpp: its name is not UTF-8; rename it, or move it out of src/")
+        self.assertEqual(str(refusal.exception),
+                         "src/\\xff.hpp: its name is not UTF-8; rename it, or move it out of src/")
         os.mkfifo(self.root / "src" / "pipe.hpp")
         with self.assertRaises(check.Refused) as refusal:
             check.named_files([str(self.root / "src" / "pipe.hpp")], self.root)
@@ -687,9 +698,11 @@ class Signals(unittest.TestCase):
         # first line runs; --help would otherwise end with 0.
         for number in check.HANDLED_SIGNALS:
             with self.subTest(signal.Signals(number).name):
-                running = subprocess.Popen(
-                    [str(SCRIPT), "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                    preexec_fn=lambda: (signal.pthread_sigmask(signal.SIG_BLOCK, [number]), os.kill(os.getpid(), number)))
+                def pending(number=number):
+                    signal.pthread_sigmask(signal.SIG_BLOCK, [number])
+                    os.kill(os.getpid(), number)
+                running = subprocess.Popen([str(SCRIPT), "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                           text=True, preexec_fn=pending)
                 error = running.communicate(timeout=60)[1]
                 self.assertEqual((running.returncode, error), (130, "tests/mutation-check: interrupted\n"))
 
@@ -702,7 +715,6 @@ class Signals(unittest.TestCase):
         self.assertEqual((check.STOP.is_set(), check.STOP.signal_number), (True, signal.SIGTERM))
         with self.assertRaises(check.Interrupted):
             check.STOP.raise_if_set()
-
 
     def test_a_child_that_fails_of_the_signal_still_makes_it_an_interrupt(self):
         # As git does when Ctrl-C reaches it too: its failure, a refusal,
@@ -909,7 +921,8 @@ class TinyRun(unittest.TestCase):
                                                               "no such C++ source in src/"),
         }
         # Read as the build reads it, with the flags of its only unit.
-        (self.root / "src/empty.hpp").write_text("#pragma once\n#ifndef TINY_BUILD\n#error not the build's flags\n#endif\n")
+        (self.root / "src/empty.hpp").write_text(
+            "#pragma once\n#ifndef TINY_BUILD\n#error not the build's flags\n#endif\n")
         (self.root / "tests/equivalent_changes.toml").write_text(
             '[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
             'changed = "return a * 7;"\nreason = "No such change."\n\n'
