@@ -245,22 +245,26 @@ inline std::pair<int, int> pick(bool c, std::pair<int, int> x, int y) {
 #include <algorithm>
 namespace mine { int max(int a, int b); }
 inline unsigned shifted(unsigned b) {
+    b <<= 1u;
     return b << 0x00F;
 }
 inline int rest(int a) {
     return -a % a;
 }
 inline double scaled(double c) {
+    c *= c;
     return c * 0.5f;
 }
 inline int bounded(int a) {
     return std::min(a, mine::max(a, a));
 }
 """, {
-            4: {"return b >> 0x00F;", "return b << 0x010;", "return b << 0x00E;"},
-            7: {"return a % a;", "return -a / a;"},
-            10: {"return c / 0.5f;", "return c * 1.5f;"},
-            13: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
+            4: {"b >>= 1u;", "b <<= 2u;", "b <<= 0u;", ""},
+            5: {"return b >> 0x00F;", "return b << 0x010;", "return b << 0x00E;"},
+            8: {"return a % a;", "return -a / a;"},
+            11: {"c /= c;", ""},
+            12: {"return c / 0.5f;", "return c * 1.5f;"},
+            15: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
         "NothingThatAMacroWrote": ("""\
 #define DECLARE_AND_BUMP(name) int name = 0; ++name
 #define SWAP(a, b) do { int t = a; a = b; b = t; } while (0)
