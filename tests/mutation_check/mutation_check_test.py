@@ -8,6 +8,7 @@ and how the check ends on a signal or a closed pipe.
 import contextlib
 import fcntl
 import io
+import json
 import importlib.machinery
 import importlib.util
 import os
@@ -93,9 +94,10 @@ struct Holder {
 } catch (...) {
     return -1;
 }
-""", {3: "one::f", 6: "one::two::three::v1::g", 13: "A::A", 15: "A::operator bool", 16: "A::operator+=", 18: "A::a_",
-      21: "A::size", 25: "outer", 28: "outer::Local::inner", 30: "outer", 32: "table", 33: "table", 34: "table",
-      35: "table", 41: "Holder::get", 44: "k", 46: "k"}),
+""", {
+            3: "one::f", 6: "one::two::three::v1::g", 13: "A::A", 15: "A::operator bool", 16: "A::operator+=",
+            18: "A::a_", 21: "A::size", 25: "outer", 28: "outer::Local::inner", 30: "outer", 32: "table", 33: "table",
+            34: "table", 35: "table", 41: "Holder::get", 44: "k", 46: "k"}),
         "SharedNamesMadeWhole": ("""\
 template <typename T>
 struct Box {
@@ -115,8 +117,10 @@ struct Holder {
     int take() & { return 1; }
     int take() && { return 2; }
 };
-""", {3: "Box<T>::size() const", 7: "Box<int>::size() const", 10: "(anonymous namespace)::same(int)",
-      12: "same(int)", 13: "spread(int)", 14: "spread(int, bool)", 16: "Holder::take() &", 17: "Holder::take() &&"}),
+""", {
+            3: "Box<T>::size() const", 7: "Box<int>::size() const", 10: "(anonymous namespace)::same(int)",
+            12: "same(int)", 13: "spread(int)", 14: "spread(int, bool)", 16: "Holder::take() &",
+            17: "Holder::take() &&"}),
     }
 
     def test_names_what_holds_each_change(self):
@@ -127,7 +131,7 @@ struct Holder {
     def test_a_source_that_does_not_compile_is_refused(self):
         with self.assertRaises(check.Refused) as refusal:
             changes_of("inline int broken() { return missing + 1; }\n")
-        self.assertIn("does not compile on its own", str(refusal.exception))
+        self.assertIn("does not compile as the test build reads it", str(refusal.exception))
 
 
 class ChangesOf(unittest.TestCase):
@@ -143,23 +147,27 @@ inline double f(int a, int b, double c, bool ready) {
     }
     return ready ? a : b;
 }
-""", {4: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
-      5: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
-          "return std::min(a, b) + std::ceil(c);"},
-      7: {"return ready ? b : a;"}}),
+""", {
+            4: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
+            5: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
+                "return std::min(a, b) + std::ceil(c);", "return a + std::floor(c);", "return b + std::floor(c);"},
+            7: {"return ready ? b : a;"}}),
         "OverloadedOperators": ("""\
 #include <compare>
 struct Money {
     int cents;
     friend Money operator+(Money a, Money b) { return Money{a.cents + b.cents}; }
+    friend Money operator-(Money a, Money b) { return Money{a.cents}; }
+    friend Money operator*(Money a, int b) { return Money{b}; }
     friend auto operator<=>(Money, Money) = default;
 };
 inline bool more(Money a, Money b) {
-    return b < a + b;
+    return b < a + b * 2;
 }
-""", {4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
-      8: {"return b <= a + b;", "return b > a + b;", "return b >= a + b;", "return b == a + b;", "return b != a + b;",
-          "return b < a - b;"}}),
+""", {
+            4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
+            10: {"return b <= a + b * 2;", "return b > a + b * 2;", "return b >= a + b * 2;", "return b == a + b * 2;",
+                 "return b != a + b * 2;", "return b < a - b * 2;", "return b < a + b * 3;", "return b < a + b * 1;"}}),
         "LoopsIncrementsAndStatements": ("""\
 inline int g(int n, bool done) {
     int count = 0;
@@ -178,44 +186,46 @@ inline int g(int n, bool done) {
     }
     return count;
 }
-""", {2: {"int count = 1;"},
-      3: {"for (int i = 1; i < n; i++) {", "for (int i = 0; !(i < n); i++) {", "for (int i = 0; i <= n; i++) {",
-          "for (int i = 0; i > n; i++) {", "for (int i = 0; i >= n; i++) {", "for (int i = 0; i == n; i++) {",
-          "for (int i = 0; i != n; i++) {", "for (int i = 0; i < n; i--) {"},
-      4: {"--count;", ""},
-      7: {"count++;", ""},
-      8: {"} while (!(count > 10));", "} while (count < 10);", "} while (count <= 10);", "} while (count >= 10);",
-          "} while (count == 10);", "} while (count != 10);", "} while (count > 11);", "} while (count > 9);"},
-      9: {"while (!(!done)) {", "while (done) {"},
-      10: {"done = false;", ""},
-      13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
-      14: {""}}),
+""", {
+            2: {"int count = 1;"},
+            3: {"for (int i = 1; i < n; i++) {", "for (int i = 0; !(i < n); i++) {", "for (int i = 0; i <= n; i++) {",
+                "for (int i = 0; i > n; i++) {", "for (int i = 0; i >= n; i++) {", "for (int i = 0; i == n; i++) {",
+                "for (int i = 0; i != n; i++) {", "for (int i = 0; i < n; i--) {"},
+            4: {"--count;", ""},
+            7: {"count++;", ""},
+            8: {"} while (!(count > 10));", "} while (count < 10);", "} while (count <= 10);", "} while (count >= 10);",
+                "} while (count == 10);", "} while (count != 10);", "} while (count > 11);", "} while (count > 9);"},
+            9: {"while (!(!done)) {", "while (done) {"},
+            10: {"done = false;", ""},
+            13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
+            14: {""}}),
         "ConstantsOfEveryForm": ("""\
 inline unsigned long long constants() {
     return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;
 }
-""", {2: {"return 0x20 * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1E * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 020 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 016 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b110 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b100 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 11u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 9u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 2LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 0LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'001 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 999 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0x1'0000'0000 * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFE * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 1;",
-          "return 0x1F / 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 / 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 / 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u / 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL / 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 / 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF / 0;"}}),
+""", {
+            2: {"return 0x20 * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1E * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 020 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 016 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b110 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b100 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 11u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 9u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 2LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 0LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'001 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 999 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0x1'0000'0000 * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFE * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 1;",
+                "return 0x1F / 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 / 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 / 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u / 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL / 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 / 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF / 0;"}}),
         "OperatorsWithoutBlanksAndOnWrappedLines": ("""\
 #include <utility>
 inline bool wrapped(int a, int b, int c) {
@@ -226,10 +236,50 @@ inline bool wrapped(int a, int b, int c) {
 inline std::pair<int, int> pick(bool c, std::pair<int, int> x, int y) {
     return c ? x : std::pair<int, int>{y, y};
 }
-""", {3: {"bool ok = a<=b &&", "bool ok = a>b &&", "bool ok = a>=b &&", "bool ok = a==b &&", "bool ok = a!=b &&",
-          "bool ok = a<b ||"},
-      4: {"b-c>a;", "b+c<a;", "b+c<=a;", "b+c>=a;", "b+c==a;", "b+c!=a;"},
-      8: {"return c ? std::pair<int, int>{y, y} : x;"}}),
+""", {
+            3: {"bool ok = a<=b &&", "bool ok = a>b &&", "bool ok = a>=b &&", "bool ok = a==b &&", "bool ok = a!=b &&",
+                "bool ok = a<b ||"},
+            4: {"b-c>a;", "b+c<a;", "b+c<=a;", "b+c>=a;", "b+c==a;", "b+c!=a;"},
+            8: {"return c ? std::pair<int, int>{y, y} : x;"}}),
+        "KindsOfNumbersShiftsAndCalls": ("""\
+#include <algorithm>
+namespace mine { int max(int a, int b); }
+inline unsigned shifted(unsigned b) {
+    b <<= 1u;
+    return b << 0x00F;
+}
+inline int rest(int a) {
+    return -a % a;
+}
+inline double scaled(double c) {
+    c *= c;
+    return c * 0.5f;
+}
+inline int bounded(int a) {
+    return std::min(a, mine::max(a, a));
+}
+""", {
+            4: {"b >>= 1u;", "b <<= 2u;", "b <<= 0u;", ""},
+            5: {"return b >> 0x00F;", "return b << 0x010;", "return b << 0x00E;"},
+            8: {"return a % a;", "return -a / a;"},
+            11: {"c /= c;", ""},
+            12: {"return c / 0.5f;", "return c * 1.5f;"},
+            15: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
+        "NothingThatAMacroWrote": ("""\
+#define DECLARE_AND_BUMP(name) int name = 0; ++name
+#define SWAP(a, b) do { int t = a; a = b; b = t; } while (0)
+#define LIMIT 3
+#define NOTHING
+inline int macros(int a, int b) {
+    DECLARE_AND_BUMP(q);
+    SWAP(a, b);
+    a = 1 NOTHING;
+    return a > LIMIT ? q : b;
+}
+""", {
+            8: {"a = 2 NOTHING;", "a = 0 NOTHING;"},
+            9: {"return a < LIMIT ? q : b;", "return a <= LIMIT ? q : b;", "return a >= LIMIT ? q : b;",
+                "return a == LIMIT ? q : b;", "return a != LIMIT ? q : b;", "return a > LIMIT ? b : q;"}}),
         "NothingButCompiledCode": ("""\
 // a - b in a comment
 /* a comment whose middle line
@@ -290,6 +340,38 @@ struct C {
         source = b"inline void f(int& x) {\r\n    x = 1;\r\n}\r\n"
         deleted = [change for change in changes_of(source) if change.changed == ""]
         self.assertEqual([change.applied_to(source) for change in deleted], [b"inline void f(int& x) {\r\n}\r\n"])
+
+
+class BuildsView(unittest.TestCase):
+    """A header read with the flags of the unit that includes it, as its
+    compile command and its compiler (GCC, which CI builds with) say."""
+    HEADER = """\
+#ifdef NDEBUG
+inline int checked() { return 1; }
+#else
+inline int checked() { return 2; }
+#endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+inline int compiler() { return 3; }
+#else
+inline int compiler() { return 4; }
+#endif
+"""
+
+    def test_only_the_branches_that_the_build_compiles_are_changed(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"include/header.hpp": self.HEADER.encode(),
+                             "other.cpp": b"int other() { return 0; }\n",
+                             "unit.cpp": b'#include "header.hpp"\nint main() { return checked() + compiler(); }\n'})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": name, "command": f"g++ {flags} -std=gnu++20 -o x.o -c {name}"}
+                for name, flags in (("other.cpp", "-Iinclude"), ("unit.cpp", "-DNDEBUG -O2 -Iinclude"))]))
+            index = check.load_libclang()
+            header = root / "include/header.hpp"
+            changes = check.changes_in("src/header.hpp", header.read_bytes(), header, index,
+                                       check.BuildFlags(root, index).arguments_for(header))
+        self.assertEqual(sorted({change.number for change in changes}), [2, 7])
 
 
 SOURCE = """\
@@ -418,7 +500,8 @@ class SourceFiles(unittest.TestCase):
         (self.root / "src" / os.fsdecode(b"\xff.hpp")).write_bytes(b"#pragma once\n")
         with self.assertRaises(check.Refused) as refusal:
             check.source_files(self.root)
-        self.assertEqual(str(refusal.exception), "src/\\xff.hpp: its name is not UTF-8; rename it, or move it out of src/")
+        self.assertEqual(str(refusal.exception),
+                         "src/\\xff.hpp: its name is not UTF-8; rename it, or move it out of src/")
         os.mkfifo(self.root / "src" / "pipe.hpp")
         with self.assertRaises(check.Refused) as refusal:
             check.named_files([str(self.root / "src" / "pipe.hpp")], self.root)
@@ -447,9 +530,9 @@ class RunProgram(unittest.TestCase):
         return dict(os.environ, **{check.COPY_VARIABLE: str(copy)})
 
     def test_past_its_time_out_every_program_of_the_copy_is_ended(self):
-        # A program that never ends, with one in a session of its own, as
-        # a test starts avgdev.
-        command = ["sh", "-c", "setsid sleep 300 & exec sleep 300"]
+        # A program that never ends and ignores SIGTERM, with one in a
+        # session of its own, as a test starts avgdev.
+        command = ["sh", "-c", "trap '' TERM; setsid sleep 300 & exec sleep 300"]
         outcome = []
         running = threading.Thread(target=lambda: outcome.append(
             check.run_program(command, self.copy, self.copy, self.environment(self.copy), timeout=1)), daemon=True)
@@ -509,7 +592,12 @@ class ChecksOfACopy(unittest.TestCase):
         programs = folder / "programs"
         programs.mkdir()
         self.arguments_written = folder / "arguments-written"
-        self.write_program(programs / "ctest", f'printf "%s\\n" "$@" > {self.arguments_written}\nexit "${{CTEST_STATUS:-0}}"')
+        # A failing run leaves the record that ctest writes, of one failed
+        # test, unless NO_RECORD is set.
+        self.write_program(programs / "ctest", f'printf "%s\\n" "$@" > {self.arguments_written}\n'
+                           'for record; do :; done\n'
+                           'test "${CTEST_STATUS:-0}" = 0 || test -n "$NO_RECORD" || echo \'<testsuite><testcase'
+                           ' name="T" status="fail"/></testsuite>\' > "$record"\nexit "${CTEST_STATUS:-0}"')
         self.write_program(self.copy.tree / "bench/accuracy", 'test "$*" = 400 && exit "${ACCURACY_STATUS:-0}"')
         self.copy.environment["PATH"] = f"{programs}:{os.environ['PATH']}"
         check.STOP.event.clear()
@@ -525,17 +613,49 @@ class ChecksOfACopy(unittest.TestCase):
 
     def test_each_failure_counts(self):
         for name, variables, passed in (("BothPass", {}, True), ("TestsFail", {"CTEST_STATUS": "8"}, False),
-                                        ("AccuracyFails", {"ACCURACY_STATUS": "1"}, False)):
+                                        ("AccuracyFails", {"ACCURACY_STATUS": "1"}, False),
+                                        ("CtestFailsWithNoFailedTest", {"CTEST_STATUS": "8", "NO_RECORD": "1"},
+                                         "holds no failed test")):
             with self.subTest(name):
                 environment = dict(self.copy.environment, **variables)
                 with unittest.mock.patch.object(self.copy, "environment", environment):
-                    self.assertEqual(self.copy.tests_pass(), passed)
+                    if isinstance(passed, str):
+                        with self.assertRaises(check.Refused) as refusal:
+                            self.copy.tests_pass()
+                        self.assertIn(passed, str(refusal.exception))
+                    else:
+                        self.assertEqual(self.copy.tests_pass(), passed)
 
     def test_ctest_runs_with_its_time_out_and_without_the_checks_own_tests(self):
         self.copy.tests_pass()
         arguments = self.arguments_written.read_text().split()
         self.assertEqual([arguments[arguments.index(option) + 1] for option in ("--timeout", "--exclude-regex")],
                          ["120", r"^MutationCheck\."])
+
+    def test_not_built_only_for_the_compilers_error_in_the_changed_file(self):
+        # The stand-in build fails while the file holds the change, or
+        # always, saying SAYS.
+        self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
+                           'if grep -q changed src/tiny.hpp || test -n "$ALWAYS"; then echo "$SAYS"; exit 1; fi')
+        (self.copy.tree / "src").mkdir()
+        change = check.Change("src/tiny.hpp", 1, "original", "changed", "tiny", 0, 8, b"changed")
+        tree = self.copy.tree.resolve()
+        for name, variables, outcome in (
+                ("ErrorInTheChangedFile", {"SAYS": f"{tree}/src/tiny.hpp:1:3: error: no"}, "not built"),
+                ("ErrorInAnotherFile", {"SAYS": f"{tree}/tests/t.cpp:4:1: error: no"}, "no compiler error is in"),
+                ("NoCompilerError", {"SAYS": "No space left on device"}, "no compiler error is in"),
+                ("UnchangedCopyFails", {"SAYS": f"{tree}/src/tiny.hpp:1:3: error: no", "ALWAYS": "1"},
+                 "the unchanged copy no longer builds")):
+            with self.subTest(name):
+                environment = dict(self.copy.environment, **variables)
+                with unittest.mock.patch.object(self.copy, "environment", environment):
+                    if outcome == "not built":
+                        self.assertEqual(self.copy.outcome_of(change, b"original"), outcome)
+                    else:
+                        with self.assertRaises(check.Refused) as refusal:
+                            self.copy.outcome_of(change, b"original")
+                        self.assertIn(outcome, str(refusal.exception))
+                self.assertEqual((self.copy.tree / "src/tiny.hpp").read_bytes(), b"original")
 
     def test_a_rebuild_uses_the_copys_share_of_the_cores(self):
         self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
@@ -564,6 +684,31 @@ class Signals(unittest.TestCase):
     def tearDown(self):
         for number, handler in self.handlers.items():
             signal.signal(number, handler)
+        # main() blocks them as it exits, which these tests let it do.
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, check.HANDLED_SIGNALS)
+
+    def test_an_error_in_a_worker_ends_the_others_and_is_raised(self):
+        # Not taken for an interrupt: a copy that does not build is status 2.
+        def work(item):
+            if item == "failing":
+                raise check.Refused("the unchanged copy does not build")
+            while not check.STOP.is_set():
+                time.sleep(0.01)
+        with self.assertRaises(check.Refused):
+            check.in_parallel(work, ["waiting", "failing"])
+
+    def test_a_signal_at_the_first_instruction_is_the_status(self):
+        # Blocked from before the script starts, each is pending when its
+        # first line runs; --help would otherwise end with 0.
+        for number in check.HANDLED_SIGNALS:
+            with self.subTest(signal.Signals(number).name):
+                def pending(number=number):
+                    signal.pthread_sigmask(signal.SIG_BLOCK, [number])
+                    os.kill(os.getpid(), number)
+                running = subprocess.Popen([str(SCRIPT), "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                           text=True, preexec_fn=pending)
+                error = running.communicate(timeout=60)[1]
+                self.assertEqual((running.returncode, error), (130, "tests/mutation-check: interrupted\n"))
 
     def test_a_signal_only_asks_the_check_to_stop(self):
         # Raised by a handler, an exception could cut the removal of the
@@ -574,7 +719,6 @@ class Signals(unittest.TestCase):
         self.assertEqual((check.STOP.is_set(), check.STOP.signal_number), (True, signal.SIGTERM))
         with self.assertRaises(check.Interrupted):
             check.STOP.raise_if_set()
-
 
     def test_a_child_that_fails_of_the_signal_still_makes_it_an_interrupt(self):
         # As git does when Ctrl-C reaches it too: its failure, a refusal,
@@ -610,7 +754,9 @@ class Signals(unittest.TestCase):
 
 
 # A work tree of its own for whole runs: two small sources, a test program
-# that checks them, and the presets and commands that the check runs. With
+# that checks them, and the presets and commands that the check runs; its
+# warnings are errors, but not in the copies, where deleting `kept = value;`
+# leaves two parameters unused and must be tried. With
 # `>=` listed as equivalent, `<` listed though the test catches it,
 # `false` listed though it does not build and `a * 5` though it is no
 # change made, a run must decide each change so, name the wrong entries
@@ -622,19 +768,26 @@ cmake_minimum_required(VERSION 3.25)
 project(tiny LANGUAGES CXX)
 enable_testing()
 add_executable(check check.cpp)
+target_compile_options(check PRIVATE -Wall -Wextra)
+target_compile_definitions(check PRIVATE TINY_BUILD)
 target_include_directories(check PRIVATE src)
 add_test(NAME Check COMMAND check)
 """,
     "CMakePresets.json": b"""\
 {"version": 6,
- "configurePresets": [{"name": "test", "generator": "Ninja", "binaryDir": "${sourceDir}/build/test"}],
+ "configurePresets": [{"name": "test", "generator": "Ninja", "binaryDir": "${sourceDir}/build/test",
+                       "cacheVariables": {"CMAKE_COMPILE_WARNING_AS_ERROR": "ON"}}],
  "buildPresets": [{"name": "test", "configurePreset": "test"}],
  "testPresets": [{"name": "test", "configurePreset": "test"}]}
 """,
     "check.cpp": b"""\
 #include "larger.hpp"
 #include "twice.hpp"
-int main() { return larger(1, 2) == 2 && larger(2, 1) == 2 && twice(3) > 5 ? 0 : 1; }
+int main() {
+    int kept = 0;
+    keep(kept, 4);
+    return larger(1, 2) == 2 && larger(2, 1) == 2 && twice(3) > 5 && kept == 4 ? 0 : 1;
+}
 """,
     "src/larger.hpp": b"""\
 #pragma once
@@ -649,8 +802,13 @@ static_assert(true);
 inline int twice(int a) {
     return a * 2;
 }
+inline void keep(int& kept, int value) {
+    kept = value;
+}
 """,
-    "bench/accuracy": b"#!/bin/sh\nexit 0\n",
+    # It passes only under the check's limit of each program's address
+    # space, 4 GiB (in KiB).
+    "bench/accuracy": b'#!/bin/sh\ntest "$(ulimit -v)" = 4194304\n',
     ".gitignore": b"build/\n",
     "tests/equivalent_changes.toml": b"""\
 [[change]]
@@ -693,6 +851,7 @@ TINY_OUTCOMES = [
     ("caught", "src/twice.hpp:3 (in twice): return a / 2;"),
     ("SURVIVOR", "src/twice.hpp:3 (in twice): return a * 3;"),
     ("caught", "src/twice.hpp:3 (in twice): return a * 1;"),
+    ("caught", "src/twice.hpp:6 (in keep): (line deleted)"),
 ]
 
 
@@ -714,7 +873,7 @@ class TinyRun(unittest.TestCase):
         self.folder.cleanup()
 
     def run_check(self, *arguments, temporary=None, jobs=1):
-        environment = dict(os.environ, TMPDIR=str(temporary or self.temporary))
+        environment = dict(os.environ, TMPDIR=str(self.temporary if temporary is None else temporary))
         return subprocess.run([str(self.root / "tests/mutation-check"), "--jobs", str(jobs), *arguments],
                               cwd=self.root, env=environment, capture_output=True, text=True, timeout=600)
 
@@ -755,7 +914,8 @@ class TinyRun(unittest.TestCase):
         link_into_the_tree = pathlib.Path(self.folder.name) / "link"
         link_into_the_tree.symlink_to(self.root / "src")
         cases = {
-            "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "TMPDIR="),
+            "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "absent: no such folder"),
+            "TmpdirEmptyIsUnset": (["--list"], "", 1, "no such change is made"),
             "TmpdirWhereNothingCanBeMade": (["src/twice.hpp"], pathlib.Path("/proc"), 2,
                                             "TMPDIR=/proc: cannot be written"),
             "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
@@ -764,7 +924,9 @@ class TinyRun(unittest.TestCase):
             "WholeRunOfAFileWithNoChangesStillReadsTheList": (["src/empty.hpp"], None, 1,
                                                               "no such C++ source in src/"),
         }
-        (self.root / "src/empty.hpp").write_text("#pragma once\n")
+        # Read as the build reads it, with the flags of its only unit.
+        (self.root / "src/empty.hpp").write_text(
+            "#pragma once\n#ifndef TINY_BUILD\n#error not the build's flags\n#endif\n")
         (self.root / "tests/equivalent_changes.toml").write_text(
             '[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
             'changed = "return a * 7;"\nreason = "No such change."\n\n'
