@@ -1,16 +1,14 @@
 #!/usr/bin/python3
-"""Tests of tests/mutation-check's parts: which function holds a line, what
+"""Tests of the mutation check's parts: which function holds a line, what
 an entry of the list excuses, which files it takes, how its programs end,
 and how the check ends on a signal or a closed pipe.
 
-    tests/mutation_check/mutation_check_test.py [TestCase...]
+    tools/mutation_check/mutation_check_test.py [TestCase...]
 """
 import contextlib
 import fcntl
 import io
 import json
-import importlib.machinery
-import importlib.util
 import os
 import pathlib
 import signal
@@ -22,13 +20,13 @@ import time
 import unittest
 import unittest.mock
 
-SCRIPT = pathlib.Path(__file__).resolve().parent.parent / "mutation-check"
-# The tests run in the source tree, which a cache of the loaded script
-# (tests/__pycache__) must not be left in.
+# The tests run in the source tree, which a cache of the module
+# (tools/mutation_check/__pycache__) must not be left in.
 sys.dont_write_bytecode = True
-loader = importlib.machinery.SourceFileLoader("mutation_check", str(SCRIPT))
-check = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
-loader.exec_module(check)
+import mutation_check as check  # noqa: E402  (imported without writing that cache)
+
+MODULE = pathlib.Path(check.__file__).resolve()
+SCRIPT = MODULE.parent.parent / "mutation-check"
 
 
 def changes_of(source, name="src/source.hpp"):
@@ -579,7 +577,7 @@ class Copies(unittest.TestCase):
 
 class ChecksOfACopy(unittest.TestCase):
     """A copy's checks, as CI runs them: ctest with its time-out and
-    without the check's own tests, then bench/accuracy 400 with its own;
+    without the check's own tests, then tools/accuracy/check 400 with its own;
     each failure and each hang counts; and its rebuilds. ctest and cmake
     here are stand-ins that write down how they were run."""
 
@@ -587,7 +585,7 @@ class ChecksOfACopy(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory()
         folder = pathlib.Path(self.folder.name)
         self.copy = check.Copy(folder / "copy-1")
-        (self.copy.tree / "bench").mkdir(parents=True)
+        (self.copy.tree / "tools/accuracy").mkdir(parents=True)
         self.copy.temporary.mkdir()
         programs = folder / "programs"
         programs.mkdir()
@@ -598,7 +596,7 @@ class ChecksOfACopy(unittest.TestCase):
                            'for record; do :; done\n'
                            'test "${CTEST_STATUS:-0}" = 0 || test -n "$NO_RECORD" || echo \'<testsuite><testcase'
                            ' name="T" status="fail"/></testsuite>\' > "$record"\nexit "${CTEST_STATUS:-0}"')
-        self.write_program(self.copy.tree / "bench/accuracy", 'test "$*" = 400 && exit "${ACCURACY_STATUS:-0}"')
+        self.write_program(self.copy.tree / "tools/accuracy/check", 'test "$*" = 400 && exit "${ACCURACY_STATUS:-0}"')
         self.copy.environment["PATH"] = f"{programs}:{os.environ['PATH']}"
         check.STOP.event.clear()
 
@@ -665,7 +663,7 @@ class ChecksOfACopy(unittest.TestCase):
                          (True, ["--build", "--preset", "test", "--parallel", "3"]))
 
     def test_accuracy_past_its_time_out_is_ended_and_counts(self):
-        self.write_program(self.copy.tree / "bench/accuracy", "exec sleep 300")
+        self.write_program(self.copy.tree / "tools/accuracy/check", "exec sleep 300")
         outcome = []
         with unittest.mock.patch.object(check, "ACCURACY_TIMEOUT", 1):
             running = threading.Thread(target=lambda: outcome.append(self.copy.tests_pass()), daemon=True)
@@ -708,7 +706,19 @@ class Signals(unittest.TestCase):
                 running = subprocess.Popen([str(SCRIPT), "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                            text=True, preexec_fn=pending)
                 error = running.communicate(timeout=60)[1]
-                self.assertEqual((running.returncode, error), (130, "tests/mutation-check: interrupted\n"))
+                self.assertEqual((running.returncode, error), (130, "tools/mutation-check: interrupted\n"))
+
+    def test_importing_the_module_installs_no_handler_and_runs_nothing(self):
+        # Its tests import it as the script does; only the script's first
+        # lines and main() may take the signals.
+        probe = ("import signal\n"
+                 "numbers = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)\n"
+                 "before = [signal.getsignal(number) for number in numbers]\n"
+                 "import mutation_check\n"
+                 "print([signal.getsignal(number) for number in numbers] == before)\n")
+        imported = subprocess.run([sys.executable, "-B", "-c", probe], cwd=MODULE.parent, capture_output=True,
+                                  text=True, timeout=60)
+        self.assertEqual((imported.returncode, imported.stdout, imported.stderr), (0, "True\n", ""))
 
     def test_a_signal_only_asks_the_check_to_stop(self):
         # Raised by a handler, an exception could cut the removal of the
@@ -808,9 +818,9 @@ inline void keep(int& kept, int value) {
 """,
     # It passes only under the check's limit of each program's address
     # space, 4 GiB (in KiB).
-    "bench/accuracy": b'#!/bin/sh\ntest "$(ulimit -v)" = 4194304\n',
+    "tools/accuracy/check": b'#!/bin/sh\ntest "$(ulimit -v)" = 4194304\n',
     ".gitignore": b"build/\n",
-    "tests/equivalent_changes.toml": b"""\
+    "tools/mutation_check/equivalent_changes.toml": b"""\
 [[change]]
 file = "src/larger.hpp"
 in = "larger"
@@ -864,8 +874,9 @@ class TinyRun(unittest.TestCase):
         self.root = pathlib.Path(self.folder.name) / "tiny"
         self.temporary = pathlib.Path(self.folder.name) / "tmp"
         self.temporary.mkdir()
-        make_tree(self.root, dict(TINY_TREE, **{"tests/mutation-check": SCRIPT.read_bytes()}))
-        for program in ("tests/mutation-check", "bench/accuracy"):
+        make_tree(self.root, dict(TINY_TREE, **{"tools/mutation-check": SCRIPT.read_bytes(),
+                                                "tools/mutation_check/mutation_check.py": MODULE.read_bytes()}))
+        for program in ("tools/mutation-check", "tools/accuracy/check"):
             (self.root / program).chmod(0o755)
         subprocess.run(["git", "init", "-q"], cwd=self.root, check=True)
 
@@ -874,7 +885,7 @@ class TinyRun(unittest.TestCase):
 
     def run_check(self, *arguments, temporary=None, jobs=1):
         environment = dict(os.environ, TMPDIR=str(self.temporary if temporary is None else temporary))
-        return subprocess.run([str(self.root / "tests/mutation-check"), "--jobs", str(jobs), *arguments],
+        return subprocess.run([str(self.root / "tools/mutation-check"), "--jobs", str(jobs), *arguments],
                               cwd=self.root, env=environment, capture_output=True, text=True, timeout=600)
 
     @staticmethod
@@ -886,12 +897,12 @@ class TinyRun(unittest.TestCase):
         run = self.run_check()
         self.assertEqual(self.outcomes_of(run), TINY_OUTCOMES, run.stdout + run.stderr)
         self.assertEqual(run.stdout.splitlines()[-4:], [
-            "wrong entry in tests/equivalent_changes.toml: src/twice.hpp, in twice: 'return a * 2;' changed to"
-            " 'return a * 5;': no such change is made",
-            "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in larger: 'return a > b ? a : b;'"
-            " changed to 'return a < b ? a : b;': the tests catch it",
-            "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in (no function): 'static_assert(true);'"
-            " changed to 'static_assert(false);': it does not build",
+            "wrong entry in tools/mutation_check/equivalent_changes.toml: src/twice.hpp, in twice:"
+            " 'return a * 2;' changed to 'return a * 5;': no such change is made",
+            "wrong entry in tools/mutation_check/equivalent_changes.toml: src/larger.hpp, in larger:"
+            " 'return a > b ? a : b;' changed to 'return a < b ? a : b;': the tests catch it",
+            "wrong entry in tools/mutation_check/equivalent_changes.toml: src/larger.hpp, in (no function):"
+            " 'static_assert(true);' changed to 'static_assert(false);': it does not build",
             "survivor: src/twice.hpp:3 (in twice): return a * 3;"])
         self.assertEqual((run.returncode, list(self.temporary.iterdir())), (1, []))
 
@@ -905,7 +916,7 @@ class TinyRun(unittest.TestCase):
 
     def test_an_unchanged_copy_that_fails_its_checks_is_refused(self):
         # Every change would count as caught.
-        (self.root / "bench/accuracy").write_bytes(b"#!/bin/sh\nexit 1\n")
+        (self.root / "tools/accuracy/check").write_bytes(b"#!/bin/sh\nexit 1\n")
         run = self.run_check("src/twice.hpp")
         self.assertEqual((run.returncode, "the unchanged copy does not pass its tests" in run.stderr),
                          (2, True), run.stdout + run.stderr)
@@ -927,7 +938,7 @@ class TinyRun(unittest.TestCase):
         # Read as the build reads it, with the flags of its only unit.
         (self.root / "src/empty.hpp").write_text(
             "#pragma once\n#ifndef TINY_BUILD\n#error not the build's flags\n#endif\n")
-        (self.root / "tests/equivalent_changes.toml").write_text(
+        (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
             '[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
             'changed = "return a * 7;"\nreason = "No such change."\n\n'
             '[[change]]\nfile = "src/no_such_file.hpp"\nin = "twice"\nline = "return a * 2;"\n'
@@ -941,19 +952,19 @@ class TinyRun(unittest.TestCase):
                          (["empty.hpp", "larger.hpp", "twice.hpp"], []))
 
     def test_a_table_the_list_does_not_know_is_refused_by_name(self):
-        (self.root / "tests/equivalent_changes.toml").write_text(
+        (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
             '[[chnage]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
             'changed = "return a * 3;"\nreason = "Misspelled."\n')
         for arguments in (["--list"], ["src/twice.hpp"]):
             with self.subTest(" ".join(arguments)):
                 run = self.run_check(*arguments)
                 self.assertEqual((run.returncode, run.stdout, run.stderr),
-                                 (2, "", "tests/mutation-check: tests/equivalent_changes.toml: 'chnage' is no table"
-                                         " it knows; each entry is a [[change]]\n"))
+                                 (2, "", "tools/mutation-check: tools/mutation_check/equivalent_changes.toml:"
+                                         " 'chnage' is no table it knows; each entry is a [[change]]\n"))
 
     def test_ctrl_c_ends_the_run_with_130_and_leaves_nothing(self):
         environment = dict(os.environ, TMPDIR=str(self.temporary))
-        running = subprocess.Popen([str(self.root / "tests/mutation-check"), "--jobs", "1"], cwd=self.root,
+        running = subprocess.Popen([str(self.root / "tools/mutation-check"), "--jobs", "1"], cwd=self.root,
                                    env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         for line in running.stdout:
             if line.startswith("set-up: configuring"):
@@ -961,7 +972,7 @@ class TinyRun(unittest.TestCase):
         running.send_signal(signal.SIGINT)
         output, error = running.communicate(timeout=120)
         self.assertEqual((running.returncode, error, list(self.temporary.iterdir())),
-                         (130, "tests/mutation-check: interrupted\n", []))
+                         (130, "tools/mutation-check: interrupted\n", []))
 
 
 class ClosedPipe(unittest.TestCase):

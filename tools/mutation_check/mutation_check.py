@@ -1,24 +1,7 @@
-#!/usr/bin/python3
-# A signal that ends the check is noted from the first instruction on, so
-# that the status tells of it however early it comes; without this,
-# Python would end with a traceback, or of the signal itself. main()
-# hands what came to STOP. One that a parent left blocked comes now.
-try:
-    import signal
-    EARLY_SIGNALS = []
-    if __name__ == "__main__":
-        for _number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-            signal.signal(_number, lambda number, frame: EARLY_SIGNALS.append(number))
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
-except KeyboardInterrupt:  # Ctrl-C before the handler was in place
-    import sys
-    sys.stderr.write("tests/mutation-check: interrupted\n")
-    sys.exit(130)
+"""Breaks the program one change at a time and tells which breaks no test sees.
 
-__doc__ = """Breaks the program one change at a time and tells which breaks no test sees.
-
-    tests/mutation-check [--jobs N] [FILE...]
-    tests/mutation-check --list [FILE...]
+    tools/mutation-check [--jobs N] [FILE...]
+    tools/mutation-check --list [FILE...]
 
 FILE is a C++ source under src/ of the work tree that holds this script,
 named by an absolute path or relative to the current folder; by default,
@@ -69,10 +52,10 @@ one for every two cores), each configuring and building the test preset
 as it is but with warnings not taken as errors (a changed line may leave
 a variable unused, and the change must still be tried), with its share
 of the cores. Each copy in turn takes the next change, rebuilds, runs
-every test but this script's own (`--timeout 120`, two at a time) and
-`bench/accuracy 400` (600 s), as CI does, and puts the file back. Every
-program of the copies runs with an address space of at most 4 GiB. All
-that it and the programs it runs write, libclang's temporary files
+every test but the check's own (`--timeout 120`, two at a time) and
+`tools/accuracy/check 400` (600 s), as CI does, and puts the file back.
+Every program of the copies runs with an address space of at most 4 GiB.
+All that it and the programs it runs write, libclang's temporary files
 included, goes into one folder made in TMPDIR (or /tmp when TMPDIR is
 unset or empty), removed however the check ends; Ctrl-C stops it within
 a second or two.
@@ -81,10 +64,10 @@ Each change is "caught" when a test or the accuracy check fails or runs
 past its time, as ctest's record of the run (--output-junit) and the
 check's status tell; "not built" when the compiler reports an error in
 the changed file and the copy builds again once the file is put back;
-"equivalent" when tests/equivalent_changes.toml lists it (a change no
-input can tell from the program, with the reason); and a "survivor"
-otherwise. A build that fails otherwise (an error elsewhere, none at
-all, a full disk, the build killed, the unchanged copy no longer
+"equivalent" when tools/mutation_check/equivalent_changes.toml lists it
+(a change no input can tell from the program, with the reason); and a
+"survivor" otherwise. A build that fails otherwise (an error elsewhere,
+none at all, a full disk, the build killed, the unchanged copy no longer
 building) or a ctest run that fails with no test failed in its record
 ends the check with status 2, naming the change.
 
@@ -129,6 +112,7 @@ import queue
 import re
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -142,13 +126,13 @@ try:
 except ImportError:  # said when a source is to be read, in one line
     cindex = None
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-EQUIVALENTS_FILE = ROOT / "tests" / "equivalent_changes.toml"
-PROGRAM = "tests/mutation-check"
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+EQUIVALENTS_FILE = ROOT / "tools" / "mutation_check" / "equivalent_changes.toml"
+PROGRAM = "tools/mutation-check"
 TEST_TIMEOUT = 120
 ACCURACY_TIMEOUT = 600
 TESTS_AT_ONCE = 2
-# The tests of this script and of its list of equivalent changes, which
+# The tests of the check and of its list of equivalent changes, which
 # test the sources as they are: a changed line leaves its entry unmatched.
 OWN_TESTS = r"^MutationCheck\."
 # Each program's address space, inherited from the check: a change that
@@ -1307,7 +1291,7 @@ class Copy:
             if not failed_tests(record):
                 raise Refused(f"ctest failed in {self.tree}, but its record ({record}) holds no failed test")
             return False
-        return self.run(["bench/accuracy", "400"], ACCURACY_TIMEOUT, output)
+        return self.run(["tools/accuracy/check", "400"], ACCURACY_TIMEOUT, output)
 
     def outcome_of(self, change, original):
         self.write(change.name, change.applied_to(original))
@@ -1420,7 +1404,7 @@ def build_copies(copies, log_folder):
 
     in_parallel(configure_and_build, copies)
     say(f"set-up: built in {duration(time.monotonic() - started)}")
-    say("set-up: every test and bench/accuracy 400 on the unchanged copy")
+    say("set-up: every test and tools/accuracy/check 400 on the unchanged copy")
     started = time.monotonic()
     with (log_folder / "tests.log").open("w") as log:
         if not copies[0].tests_pass(log):
@@ -1623,10 +1607,13 @@ def die_of_a_closed_pipe():
     os.kill(os.getpid(), signal.SIGPIPE)
 
 
-def main():
+def main(early_signals=()):
+    """Runs the check as tools/mutation-check asks, and exits. The
+    script's first lines note each signal that comes before this; those
+    in `early_signals` count as if they came now."""
     for signal_number in HANDLED_SIGNALS:
         signal.signal(signal_number, STOP.on_signal)
-    for signal_number in EARLY_SIGNALS:  # those that came before
+    for signal_number in early_signals:  # those that came before
         STOP.on_signal(signal_number, None)
     try:
         status = check(arguments())
@@ -1659,7 +1646,3 @@ def end_with(status):
         print(f"{PROGRAM}: interrupted", file=sys.stderr)
         status = EXIT_INTERRUPTED
     sys.exit(status)
-
-
-if __name__ == "__main__":
-    main()
