@@ -1,15 +1,14 @@
 #!/usr/bin/python3
-"""Tests of tests/mutation-check's parts: which function holds a line, what
+"""Tests of the mutation check's parts: which function holds a line, what
 an entry of the list excuses, which files it takes, how its programs end,
 and how the check ends on a signal or a closed pipe.
 
-    tests/mutation_check/mutation_check_test.py [TestCase...]
+    tools/mutation_check/mutation_check_test.py [TestCase...]
 """
 import contextlib
 import fcntl
 import io
-import importlib.machinery
-import importlib.util
+import json
 import os
 import pathlib
 import signal
@@ -21,13 +20,13 @@ import time
 import unittest
 import unittest.mock
 
-SCRIPT = pathlib.Path(__file__).resolve().parent.parent / "mutation-check"
-# The tests run in the source tree, which a cache of the loaded script
-# (tests/__pycache__) must not be left in.
+# The tests run in the source tree, which a cache of the module
+# (tools/mutation_check/__pycache__) must not be left in.
 sys.dont_write_bytecode = True
-loader = importlib.machinery.SourceFileLoader("mutation_check", str(SCRIPT))
-check = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
-loader.exec_module(check)
+import mutation_check as check  # noqa: E402  (imported without writing that cache)
+
+MODULE = pathlib.Path(check.__file__).resolve()
+SCRIPT = MODULE.parent.parent / "mutation-check"
 
 
 def changes_of(source, name="src/source.hpp"):
@@ -93,9 +92,10 @@ struct Holder {
 } catch (...) {
     return -1;
 }
-""", {3: "one::f", 6: "one::two::three::v1::g", 13: "A::A", 15: "A::operator bool", 16: "A::operator+=", 18: "A::a_",
-      21: "A::size", 25: "outer", 28: "outer::Local::inner", 30: "outer", 32: "table", 33: "table", 34: "table",
-      35: "table", 41: "Holder::get", 44: "k", 46: "k"}),
+""", {
+            3: "one::f", 6: "one::two::three::v1::g", 13: "A::A", 15: "A::operator bool", 16: "A::operator+=",
+            18: "A::a_", 21: "A::size", 25: "outer", 28: "outer::Local::inner", 30: "outer", 32: "table", 33: "table",
+            34: "table", 35: "table", 41: "Holder::get", 44: "k", 46: "k"}),
         "SharedNamesMadeWhole": ("""\
 template <typename T>
 struct Box {
@@ -115,8 +115,10 @@ struct Holder {
     int take() & { return 1; }
     int take() && { return 2; }
 };
-""", {3: "Box<T>::size() const", 7: "Box<int>::size() const", 10: "(anonymous namespace)::same(int)",
-      12: "same(int)", 13: "spread(int)", 14: "spread(int, bool)", 16: "Holder::take() &", 17: "Holder::take() &&"}),
+""", {
+            3: "Box<T>::size() const", 7: "Box<int>::size() const", 10: "(anonymous namespace)::same(int)",
+            12: "same(int)", 13: "spread(int)", 14: "spread(int, bool)", 16: "Holder::take() &",
+            17: "Holder::take() &&"}),
     }
 
     def test_names_what_holds_each_change(self):
@@ -127,7 +129,7 @@ struct Holder {
     def test_a_source_that_does_not_compile_is_refused(self):
         with self.assertRaises(check.Refused) as refusal:
             changes_of("inline int broken() { return missing + 1; }\n")
-        self.assertIn("does not compile on its own", str(refusal.exception))
+        self.assertIn("does not compile as the test build reads it", str(refusal.exception))
 
 
 class ChangesOf(unittest.TestCase):
@@ -143,23 +145,27 @@ inline double f(int a, int b, double c, bool ready) {
     }
     return ready ? a : b;
 }
-""", {4: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
-      5: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
-          "return std::min(a, b) + std::ceil(c);"},
-      7: {"return ready ? b : a;"}}),
+""", {
+            4: {"if (a <= b) {", "if (a > b) {", "if (a >= b) {", "if (a == b) {", "if (a != b) {", "if (!(a < b)) {"},
+            5: {"return std::max(a, b) + std::floor(c);", "return std::min(a, b) - std::floor(c);",
+                "return std::min(a, b) + std::ceil(c);", "return a + std::floor(c);", "return b + std::floor(c);"},
+            7: {"return ready ? b : a;"}}),
         "OverloadedOperators": ("""\
 #include <compare>
 struct Money {
     int cents;
     friend Money operator+(Money a, Money b) { return Money{a.cents + b.cents}; }
+    friend Money operator-(Money a, Money b) { return Money{a.cents}; }
+    friend Money operator*(Money a, int b) { return Money{b}; }
     friend auto operator<=>(Money, Money) = default;
 };
 inline bool more(Money a, Money b) {
-    return b < a + b;
+    return b < a + b * 2;
 }
-""", {4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
-      8: {"return b <= a + b;", "return b > a + b;", "return b >= a + b;", "return b == a + b;", "return b != a + b;",
-          "return b < a - b;"}}),
+""", {
+            4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
+            10: {"return b <= a + b * 2;", "return b > a + b * 2;", "return b >= a + b * 2;", "return b == a + b * 2;",
+                 "return b != a + b * 2;", "return b < a - b * 2;", "return b < a + b * 3;", "return b < a + b * 1;"}}),
         "LoopsIncrementsAndStatements": ("""\
 inline int g(int n, bool done) {
     int count = 0;
@@ -178,44 +184,46 @@ inline int g(int n, bool done) {
     }
     return count;
 }
-""", {2: {"int count = 1;"},
-      3: {"for (int i = 1; i < n; i++) {", "for (int i = 0; !(i < n); i++) {", "for (int i = 0; i <= n; i++) {",
-          "for (int i = 0; i > n; i++) {", "for (int i = 0; i >= n; i++) {", "for (int i = 0; i == n; i++) {",
-          "for (int i = 0; i != n; i++) {", "for (int i = 0; i < n; i--) {"},
-      4: {"--count;", ""},
-      7: {"count++;", ""},
-      8: {"} while (!(count > 10));", "} while (count < 10);", "} while (count <= 10);", "} while (count >= 10);",
-          "} while (count == 10);", "} while (count != 10);", "} while (count > 11);", "} while (count > 9);"},
-      9: {"while (!(!done)) {", "while (done) {"},
-      10: {"done = false;", ""},
-      13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
-      14: {""}}),
+""", {
+            2: {"int count = 1;"},
+            3: {"for (int i = 1; i < n; i++) {", "for (int i = 0; !(i < n); i++) {", "for (int i = 0; i <= n; i++) {",
+                "for (int i = 0; i > n; i++) {", "for (int i = 0; i >= n; i++) {", "for (int i = 0; i == n; i++) {",
+                "for (int i = 0; i != n; i++) {", "for (int i = 0; i < n; i--) {"},
+            4: {"--count;", ""},
+            7: {"count++;", ""},
+            8: {"} while (!(count > 10));", "} while (count < 10);", "} while (count <= 10);", "} while (count >= 10);",
+                "} while (count == 10);", "} while (count != 10);", "} while (count > 11);", "} while (count > 9);"},
+            9: {"while (!(!done)) {", "while (done) {"},
+            10: {"done = false;", ""},
+            13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
+            14: {""}}),
         "ConstantsOfEveryForm": ("""\
 inline unsigned long long constants() {
     return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;
 }
-""", {2: {"return 0x20 * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1E * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 020 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 016 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b110 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b100 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 11u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 9u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 2LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 0LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'001 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 999 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0x1'0000'0000 * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFE * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 1;",
-          "return 0x1F / 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 / 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 / 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u / 1LL * 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL / 1'000 * 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 / 0xFFFF'FFFF * 0;",
-          "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF / 0;"}}),
+""", {
+            2: {"return 0x20 * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1E * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 020 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 016 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b110 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b100 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 11u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 9u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 2LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 0LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'001 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 999 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0x1'0000'0000 * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFE * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 1;",
+                "return 0x1F / 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 / 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 / 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u / 1LL * 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL / 1'000 * 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 / 0xFFFF'FFFF * 0;",
+                "return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF / 0;"}}),
         "OperatorsWithoutBlanksAndOnWrappedLines": ("""\
 #include <utility>
 inline bool wrapped(int a, int b, int c) {
@@ -226,10 +234,50 @@ inline bool wrapped(int a, int b, int c) {
 inline std::pair<int, int> pick(bool c, std::pair<int, int> x, int y) {
     return c ? x : std::pair<int, int>{y, y};
 }
-""", {3: {"bool ok = a<=b &&", "bool ok = a>b &&", "bool ok = a>=b &&", "bool ok = a==b &&", "bool ok = a!=b &&",
-          "bool ok = a<b ||"},
-      4: {"b-c>a;", "b+c<a;", "b+c<=a;", "b+c>=a;", "b+c==a;", "b+c!=a;"},
-      8: {"return c ? std::pair<int, int>{y, y} : x;"}}),
+""", {
+            3: {"bool ok = a<=b &&", "bool ok = a>b &&", "bool ok = a>=b &&", "bool ok = a==b &&", "bool ok = a!=b &&",
+                "bool ok = a<b ||"},
+            4: {"b-c>a;", "b+c<a;", "b+c<=a;", "b+c>=a;", "b+c==a;", "b+c!=a;"},
+            8: {"return c ? std::pair<int, int>{y, y} : x;"}}),
+        "KindsOfNumbersShiftsAndCalls": ("""\
+#include <algorithm>
+namespace mine { int max(int a, int b); }
+inline unsigned shifted(unsigned b) {
+    b <<= 1u;
+    return b << 0x00F;
+}
+inline int rest(int a) {
+    return -a % a;
+}
+inline double scaled(double c) {
+    c *= c;
+    return c * 0.5f;
+}
+inline int bounded(int a) {
+    return std::min(a, mine::max(a, a));
+}
+""", {
+            4: {"b >>= 1u;", "b <<= 2u;", "b <<= 0u;", ""},
+            5: {"return b >> 0x00F;", "return b << 0x010;", "return b << 0x00E;"},
+            8: {"return a % a;", "return -a / a;"},
+            11: {"c /= c;", ""},
+            12: {"return c / 0.5f;", "return c * 1.5f;"},
+            15: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
+        "NothingThatAMacroWrote": ("""\
+#define DECLARE_AND_BUMP(name) int name = 0; ++name
+#define SWAP(a, b) do { int t = a; a = b; b = t; } while (0)
+#define LIMIT 3
+#define NOTHING
+inline int macros(int a, int b) {
+    DECLARE_AND_BUMP(q);
+    SWAP(a, b);
+    a = 1 NOTHING;
+    return a > LIMIT ? q : b;
+}
+""", {
+            8: {"a = 2 NOTHING;", "a = 0 NOTHING;"},
+            9: {"return a < LIMIT ? q : b;", "return a <= LIMIT ? q : b;", "return a >= LIMIT ? q : b;",
+                "return a == LIMIT ? q : b;", "return a != LIMIT ? q : b;", "return a > LIMIT ? b : q;"}}),
         "NothingButCompiledCode": ("""\
 // a - b in a comment
 /* a comment whose middle line
@@ -290,6 +338,38 @@ struct C {
         source = b"inline void f(int& x) {\r\n    x = 1;\r\n}\r\n"
         deleted = [change for change in changes_of(source) if change.changed == ""]
         self.assertEqual([change.applied_to(source) for change in deleted], [b"inline void f(int& x) {\r\n}\r\n"])
+
+
+class BuildsView(unittest.TestCase):
+    """A header read with the flags of the unit that includes it, as its
+    compile command and its compiler (GCC, which CI builds with) say."""
+    HEADER = """\
+#ifdef NDEBUG
+inline int checked() { return 1; }
+#else
+inline int checked() { return 2; }
+#endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+inline int compiler() { return 3; }
+#else
+inline int compiler() { return 4; }
+#endif
+"""
+
+    def test_only_the_branches_that_the_build_compiles_are_changed(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"include/header.hpp": self.HEADER.encode(),
+                             "other.cpp": b"int other() { return 0; }\n",
+                             "unit.cpp": b'#include "header.hpp"\nint main() { return checked() + compiler(); }\n'})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": name, "command": f"g++ {flags} -std=gnu++20 -o x.o -c {name}"}
+                for name, flags in (("other.cpp", "-Iinclude"), ("unit.cpp", "-DNDEBUG -O2 -Iinclude"))]))
+            index = check.load_libclang()
+            header = root / "include/header.hpp"
+            changes = check.changes_in("src/header.hpp", header.read_bytes(), header, index,
+                                       check.BuildFlags(root, index).arguments_for(header))
+        self.assertEqual(sorted({change.number for change in changes}), [2, 7])
 
 
 SOURCE = """\
@@ -418,7 +498,8 @@ class SourceFiles(unittest.TestCase):
         (self.root / "src" / os.fsdecode(b"\xff.hpp")).write_bytes(b"#pragma once\n")
         with self.assertRaises(check.Refused) as refusal:
             check.source_files(self.root)
-        self.assertEqual(str(refusal.exception), "src/\\xff.hpp: its name is not UTF-8; rename it, or move it out of src/")
+        self.assertEqual(str(refusal.exception),
+                         "src/\\xff.hpp: its name is not UTF-8; rename it, or move it out of src/")
         os.mkfifo(self.root / "src" / "pipe.hpp")
         with self.assertRaises(check.Refused) as refusal:
             check.named_files([str(self.root / "src" / "pipe.hpp")], self.root)
@@ -447,9 +528,9 @@ class RunProgram(unittest.TestCase):
         return dict(os.environ, **{check.COPY_VARIABLE: str(copy)})
 
     def test_past_its_time_out_every_program_of_the_copy_is_ended(self):
-        # A program that never ends, with one in a session of its own, as
-        # a test starts avgdev.
-        command = ["sh", "-c", "setsid sleep 300 & exec sleep 300"]
+        # A program that never ends and ignores SIGTERM, with one in a
+        # session of its own, as a test starts avgdev.
+        command = ["sh", "-c", "trap '' TERM; setsid sleep 300 & exec sleep 300"]
         outcome = []
         running = threading.Thread(target=lambda: outcome.append(
             check.run_program(command, self.copy, self.copy, self.environment(self.copy), timeout=1)), daemon=True)
@@ -496,7 +577,7 @@ class Copies(unittest.TestCase):
 
 class ChecksOfACopy(unittest.TestCase):
     """A copy's checks, as CI runs them: ctest with its time-out and
-    without the check's own tests, then bench/accuracy 400 with its own;
+    without the check's own tests, then tools/accuracy/check 400 with its own;
     each failure and each hang counts; and its rebuilds. ctest and cmake
     here are stand-ins that write down how they were run."""
 
@@ -504,13 +585,18 @@ class ChecksOfACopy(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory()
         folder = pathlib.Path(self.folder.name)
         self.copy = check.Copy(folder / "copy-1")
-        (self.copy.tree / "bench").mkdir(parents=True)
+        (self.copy.tree / "tools/accuracy").mkdir(parents=True)
         self.copy.temporary.mkdir()
         programs = folder / "programs"
         programs.mkdir()
         self.arguments_written = folder / "arguments-written"
-        self.write_program(programs / "ctest", f'printf "%s\\n" "$@" > {self.arguments_written}\nexit "${{CTEST_STATUS:-0}}"')
-        self.write_program(self.copy.tree / "bench/accuracy", 'test "$*" = 400 && exit "${ACCURACY_STATUS:-0}"')
+        # A failing run leaves the record that ctest writes, of one failed
+        # test, unless NO_RECORD is set.
+        self.write_program(programs / "ctest", f'printf "%s\\n" "$@" > {self.arguments_written}\n'
+                           'for record; do :; done\n'
+                           'test "${CTEST_STATUS:-0}" = 0 || test -n "$NO_RECORD" || echo \'<testsuite><testcase'
+                           ' name="T" status="fail"/></testsuite>\' > "$record"\nexit "${CTEST_STATUS:-0}"')
+        self.write_program(self.copy.tree / "tools/accuracy/check", 'test "$*" = 400 && exit "${ACCURACY_STATUS:-0}"')
         self.copy.environment["PATH"] = f"{programs}:{os.environ['PATH']}"
         check.STOP.event.clear()
 
@@ -525,17 +611,49 @@ class ChecksOfACopy(unittest.TestCase):
 
     def test_each_failure_counts(self):
         for name, variables, passed in (("BothPass", {}, True), ("TestsFail", {"CTEST_STATUS": "8"}, False),
-                                        ("AccuracyFails", {"ACCURACY_STATUS": "1"}, False)):
+                                        ("AccuracyFails", {"ACCURACY_STATUS": "1"}, False),
+                                        ("CtestFailsWithNoFailedTest", {"CTEST_STATUS": "8", "NO_RECORD": "1"},
+                                         "holds no failed test")):
             with self.subTest(name):
                 environment = dict(self.copy.environment, **variables)
                 with unittest.mock.patch.object(self.copy, "environment", environment):
-                    self.assertEqual(self.copy.tests_pass(), passed)
+                    if isinstance(passed, str):
+                        with self.assertRaises(check.Refused) as refusal:
+                            self.copy.tests_pass()
+                        self.assertIn(passed, str(refusal.exception))
+                    else:
+                        self.assertEqual(self.copy.tests_pass(), passed)
 
     def test_ctest_runs_with_its_time_out_and_without_the_checks_own_tests(self):
         self.copy.tests_pass()
         arguments = self.arguments_written.read_text().split()
         self.assertEqual([arguments[arguments.index(option) + 1] for option in ("--timeout", "--exclude-regex")],
                          ["120", r"^MutationCheck\."])
+
+    def test_not_built_only_for_the_compilers_error_in_the_changed_file(self):
+        # The stand-in build fails while the file holds the change, or
+        # always, saying SAYS.
+        self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
+                           'if grep -q changed src/tiny.hpp || test -n "$ALWAYS"; then echo "$SAYS"; exit 1; fi')
+        (self.copy.tree / "src").mkdir()
+        change = check.Change("src/tiny.hpp", 1, "original", "changed", "tiny", 0, 8, b"changed")
+        tree = self.copy.tree.resolve()
+        for name, variables, outcome in (
+                ("ErrorInTheChangedFile", {"SAYS": f"{tree}/src/tiny.hpp:1:3: error: no"}, "not built"),
+                ("ErrorInAnotherFile", {"SAYS": f"{tree}/tests/t.cpp:4:1: error: no"}, "no compiler error is in"),
+                ("NoCompilerError", {"SAYS": "No space left on device"}, "no compiler error is in"),
+                ("UnchangedCopyFails", {"SAYS": f"{tree}/src/tiny.hpp:1:3: error: no", "ALWAYS": "1"},
+                 "the unchanged copy no longer builds")):
+            with self.subTest(name):
+                environment = dict(self.copy.environment, **variables)
+                with unittest.mock.patch.object(self.copy, "environment", environment):
+                    if outcome == "not built":
+                        self.assertEqual(self.copy.outcome_of(change, b"original"), outcome)
+                    else:
+                        with self.assertRaises(check.Refused) as refusal:
+                            self.copy.outcome_of(change, b"original")
+                        self.assertIn(outcome, str(refusal.exception))
+                self.assertEqual((self.copy.tree / "src/tiny.hpp").read_bytes(), b"original")
 
     def test_a_rebuild_uses_the_copys_share_of_the_cores(self):
         self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
@@ -545,7 +663,7 @@ class ChecksOfACopy(unittest.TestCase):
                          (True, ["--build", "--preset", "test", "--parallel", "3"]))
 
     def test_accuracy_past_its_time_out_is_ended_and_counts(self):
-        self.write_program(self.copy.tree / "bench/accuracy", "exec sleep 300")
+        self.write_program(self.copy.tree / "tools/accuracy/check", "exec sleep 300")
         outcome = []
         with unittest.mock.patch.object(check, "ACCURACY_TIMEOUT", 1):
             running = threading.Thread(target=lambda: outcome.append(self.copy.tests_pass()), daemon=True)
@@ -564,6 +682,43 @@ class Signals(unittest.TestCase):
     def tearDown(self):
         for number, handler in self.handlers.items():
             signal.signal(number, handler)
+        # main() blocks them as it exits, which these tests let it do.
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, check.HANDLED_SIGNALS)
+
+    def test_an_error_in_a_worker_ends_the_others_and_is_raised(self):
+        # Not taken for an interrupt: a copy that does not build is status 2.
+        def work(item):
+            if item == "failing":
+                raise check.Refused("the unchanged copy does not build")
+            while not check.STOP.is_set():
+                time.sleep(0.01)
+        with self.assertRaises(check.Refused):
+            check.in_parallel(work, ["waiting", "failing"])
+
+    def test_a_signal_at_the_first_instruction_is_the_status(self):
+        # Blocked from before the script starts, each is pending when its
+        # first line runs; --help would otherwise end with 0.
+        for number in check.HANDLED_SIGNALS:
+            with self.subTest(signal.Signals(number).name):
+                def pending(number=number):
+                    signal.pthread_sigmask(signal.SIG_BLOCK, [number])
+                    os.kill(os.getpid(), number)
+                running = subprocess.Popen([str(SCRIPT), "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                           text=True, preexec_fn=pending)
+                error = running.communicate(timeout=60)[1]
+                self.assertEqual((running.returncode, error), (130, "tools/mutation-check: interrupted\n"))
+
+    def test_importing_the_module_installs_no_handler_and_runs_nothing(self):
+        # Its tests import it as the script does; only the script's first
+        # lines and main() may take the signals.
+        probe = ("import signal\n"
+                 "numbers = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)\n"
+                 "before = [signal.getsignal(number) for number in numbers]\n"
+                 "import mutation_check\n"
+                 "print([signal.getsignal(number) for number in numbers] == before)\n")
+        imported = subprocess.run([sys.executable, "-B", "-c", probe], cwd=MODULE.parent, capture_output=True,
+                                  text=True, timeout=60)
+        self.assertEqual((imported.returncode, imported.stdout, imported.stderr), (0, "True\n", ""))
 
     def test_a_signal_only_asks_the_check_to_stop(self):
         # Raised by a handler, an exception could cut the removal of the
@@ -574,7 +729,6 @@ class Signals(unittest.TestCase):
         self.assertEqual((check.STOP.is_set(), check.STOP.signal_number), (True, signal.SIGTERM))
         with self.assertRaises(check.Interrupted):
             check.STOP.raise_if_set()
-
 
     def test_a_child_that_fails_of_the_signal_still_makes_it_an_interrupt(self):
         # As git does when Ctrl-C reaches it too: its failure, a refusal,
@@ -610,7 +764,9 @@ class Signals(unittest.TestCase):
 
 
 # A work tree of its own for whole runs: two small sources, a test program
-# that checks them, and the presets and commands that the check runs. With
+# that checks them, and the presets and commands that the check runs; its
+# warnings are errors, but not in the copies, where deleting `kept = value;`
+# leaves two parameters unused and must be tried. With
 # `>=` listed as equivalent, `<` listed though the test catches it,
 # `false` listed though it does not build and `a * 5` though it is no
 # change made, a run must decide each change so, name the wrong entries
@@ -622,19 +778,26 @@ cmake_minimum_required(VERSION 3.25)
 project(tiny LANGUAGES CXX)
 enable_testing()
 add_executable(check check.cpp)
+target_compile_options(check PRIVATE -Wall -Wextra)
+target_compile_definitions(check PRIVATE TINY_BUILD)
 target_include_directories(check PRIVATE src)
 add_test(NAME Check COMMAND check)
 """,
     "CMakePresets.json": b"""\
 {"version": 6,
- "configurePresets": [{"name": "test", "generator": "Ninja", "binaryDir": "${sourceDir}/build/test"}],
+ "configurePresets": [{"name": "test", "generator": "Ninja", "binaryDir": "${sourceDir}/build/test",
+                       "cacheVariables": {"CMAKE_COMPILE_WARNING_AS_ERROR": "ON"}}],
  "buildPresets": [{"name": "test", "configurePreset": "test"}],
  "testPresets": [{"name": "test", "configurePreset": "test"}]}
 """,
     "check.cpp": b"""\
 #include "larger.hpp"
 #include "twice.hpp"
-int main() { return larger(1, 2) == 2 && larger(2, 1) == 2 && twice(3) > 5 ? 0 : 1; }
+int main() {
+    int kept = 0;
+    keep(kept, 4);
+    return larger(1, 2) == 2 && larger(2, 1) == 2 && twice(3) > 5 && kept == 4 ? 0 : 1;
+}
 """,
     "src/larger.hpp": b"""\
 #pragma once
@@ -649,10 +812,15 @@ static_assert(true);
 inline int twice(int a) {
     return a * 2;
 }
+inline void keep(int& kept, int value) {
+    kept = value;
+}
 """,
-    "bench/accuracy": b"#!/bin/sh\nexit 0\n",
+    # It passes only under the check's limit of each program's address
+    # space, 4 GiB (in KiB).
+    "tools/accuracy/check": b'#!/bin/sh\ntest "$(ulimit -v)" = 4194304\n',
     ".gitignore": b"build/\n",
-    "tests/equivalent_changes.toml": b"""\
+    "tools/mutation_check/equivalent_changes.toml": b"""\
 [[change]]
 file = "src/larger.hpp"
 in = "larger"
@@ -693,6 +861,7 @@ TINY_OUTCOMES = [
     ("caught", "src/twice.hpp:3 (in twice): return a / 2;"),
     ("SURVIVOR", "src/twice.hpp:3 (in twice): return a * 3;"),
     ("caught", "src/twice.hpp:3 (in twice): return a * 1;"),
+    ("caught", "src/twice.hpp:6 (in keep): (line deleted)"),
 ]
 
 
@@ -705,8 +874,9 @@ class TinyRun(unittest.TestCase):
         self.root = pathlib.Path(self.folder.name) / "tiny"
         self.temporary = pathlib.Path(self.folder.name) / "tmp"
         self.temporary.mkdir()
-        make_tree(self.root, dict(TINY_TREE, **{"tests/mutation-check": SCRIPT.read_bytes()}))
-        for program in ("tests/mutation-check", "bench/accuracy"):
+        make_tree(self.root, dict(TINY_TREE, **{"tools/mutation-check": SCRIPT.read_bytes(),
+                                                "tools/mutation_check/mutation_check.py": MODULE.read_bytes()}))
+        for program in ("tools/mutation-check", "tools/accuracy/check"):
             (self.root / program).chmod(0o755)
         subprocess.run(["git", "init", "-q"], cwd=self.root, check=True)
 
@@ -714,8 +884,8 @@ class TinyRun(unittest.TestCase):
         self.folder.cleanup()
 
     def run_check(self, *arguments, temporary=None, jobs=1):
-        environment = dict(os.environ, TMPDIR=str(temporary or self.temporary))
-        return subprocess.run([str(self.root / "tests/mutation-check"), "--jobs", str(jobs), *arguments],
+        environment = dict(os.environ, TMPDIR=str(self.temporary if temporary is None else temporary))
+        return subprocess.run([str(self.root / "tools/mutation-check"), "--jobs", str(jobs), *arguments],
                               cwd=self.root, env=environment, capture_output=True, text=True, timeout=600)
 
     @staticmethod
@@ -727,12 +897,12 @@ class TinyRun(unittest.TestCase):
         run = self.run_check()
         self.assertEqual(self.outcomes_of(run), TINY_OUTCOMES, run.stdout + run.stderr)
         self.assertEqual(run.stdout.splitlines()[-4:], [
-            "wrong entry in tests/equivalent_changes.toml: src/twice.hpp, in twice: 'return a * 2;' changed to"
-            " 'return a * 5;': no such change is made",
-            "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in larger: 'return a > b ? a : b;'"
-            " changed to 'return a < b ? a : b;': the tests catch it",
-            "wrong entry in tests/equivalent_changes.toml: src/larger.hpp, in (no function): 'static_assert(true);'"
-            " changed to 'static_assert(false);': it does not build",
+            "wrong entry in tools/mutation_check/equivalent_changes.toml: src/twice.hpp, in twice:"
+            " 'return a * 2;' changed to 'return a * 5;': no such change is made",
+            "wrong entry in tools/mutation_check/equivalent_changes.toml: src/larger.hpp, in larger:"
+            " 'return a > b ? a : b;' changed to 'return a < b ? a : b;': the tests catch it",
+            "wrong entry in tools/mutation_check/equivalent_changes.toml: src/larger.hpp, in (no function):"
+            " 'static_assert(true);' changed to 'static_assert(false);': it does not build",
             "survivor: src/twice.hpp:3 (in twice): return a * 3;"])
         self.assertEqual((run.returncode, list(self.temporary.iterdir())), (1, []))
 
@@ -746,7 +916,7 @@ class TinyRun(unittest.TestCase):
 
     def test_an_unchanged_copy_that_fails_its_checks_is_refused(self):
         # Every change would count as caught.
-        (self.root / "bench/accuracy").write_bytes(b"#!/bin/sh\nexit 1\n")
+        (self.root / "tools/accuracy/check").write_bytes(b"#!/bin/sh\nexit 1\n")
         run = self.run_check("src/twice.hpp")
         self.assertEqual((run.returncode, "the unchanged copy does not pass its tests" in run.stderr),
                          (2, True), run.stdout + run.stderr)
@@ -755,7 +925,8 @@ class TinyRun(unittest.TestCase):
         link_into_the_tree = pathlib.Path(self.folder.name) / "link"
         link_into_the_tree.symlink_to(self.root / "src")
         cases = {
-            "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "TMPDIR="),
+            "TmpdirMissing": (["src/twice.hpp"], self.temporary / "absent", 2, "absent: no such folder"),
+            "TmpdirEmptyIsUnset": (["--list"], "", 1, "no such change is made"),
             "TmpdirWhereNothingCanBeMade": (["src/twice.hpp"], pathlib.Path("/proc"), 2,
                                             "TMPDIR=/proc: cannot be written"),
             "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
@@ -764,8 +935,10 @@ class TinyRun(unittest.TestCase):
             "WholeRunOfAFileWithNoChangesStillReadsTheList": (["src/empty.hpp"], None, 1,
                                                               "no such C++ source in src/"),
         }
-        (self.root / "src/empty.hpp").write_text("#pragma once\n")
-        (self.root / "tests/equivalent_changes.toml").write_text(
+        # Read as the build reads it, with the flags of its only unit.
+        (self.root / "src/empty.hpp").write_text(
+            "#pragma once\n#ifndef TINY_BUILD\n#error not the build's flags\n#endif\n")
+        (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
             '[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
             'changed = "return a * 7;"\nreason = "No such change."\n\n'
             '[[change]]\nfile = "src/no_such_file.hpp"\nin = "twice"\nline = "return a * 2;"\n'
@@ -779,19 +952,19 @@ class TinyRun(unittest.TestCase):
                          (["empty.hpp", "larger.hpp", "twice.hpp"], []))
 
     def test_a_table_the_list_does_not_know_is_refused_by_name(self):
-        (self.root / "tests/equivalent_changes.toml").write_text(
+        (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
             '[[chnage]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
             'changed = "return a * 3;"\nreason = "Misspelled."\n')
         for arguments in (["--list"], ["src/twice.hpp"]):
             with self.subTest(" ".join(arguments)):
                 run = self.run_check(*arguments)
                 self.assertEqual((run.returncode, run.stdout, run.stderr),
-                                 (2, "", "tests/mutation-check: tests/equivalent_changes.toml: 'chnage' is no table"
-                                         " it knows; each entry is a [[change]]\n"))
+                                 (2, "", "tools/mutation-check: tools/mutation_check/equivalent_changes.toml:"
+                                         " 'chnage' is no table it knows; each entry is a [[change]]\n"))
 
     def test_ctrl_c_ends_the_run_with_130_and_leaves_nothing(self):
         environment = dict(os.environ, TMPDIR=str(self.temporary))
-        running = subprocess.Popen([str(self.root / "tests/mutation-check"), "--jobs", "1"], cwd=self.root,
+        running = subprocess.Popen([str(self.root / "tools/mutation-check"), "--jobs", "1"], cwd=self.root,
                                    env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         for line in running.stdout:
             if line.startswith("set-up: configuring"):
@@ -799,7 +972,7 @@ class TinyRun(unittest.TestCase):
         running.send_signal(signal.SIGINT)
         output, error = running.communicate(timeout=120)
         self.assertEqual((running.returncode, error, list(self.temporary.iterdir())),
-                         (130, "tests/mutation-check: interrupted\n", []))
+                         (130, "tools/mutation-check: interrupted\n", []))
 
 
 class ClosedPipe(unittest.TestCase):

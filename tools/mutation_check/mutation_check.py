@@ -1,42 +1,75 @@
-#!/usr/bin/python3
 """Breaks the program one change at a time and tells which breaks no test sees.
 
-    tests/mutation-check [--jobs N] [FILE...]
-    tests/mutation-check --list [FILE...]
+    tools/mutation-check [--jobs N] [FILE...]
+    tools/mutation-check --list [FILE...]
 
 FILE is a C++ source under src/ of the work tree that holds this script,
 named by an absolute path or relative to the current folder; by default,
 every regular C++ source of src/ (.cpp, .hpp and the like) that git does
 not ignore. Anything else is refused before anything is copied.
 
-It needs git, and Debian's /usr/bin/python3 with python3-clang: each file
-is compiled on its own by Clang's front end (libclang), and only what it
-compiles is changed, exactly where the compiler sees each operator,
-literal and condition; never a comment, a literal's text, a directive or
-a block that the preprocessor skips. The changes are the slips of a hand:
-a comparison replaced by each of the others, an operator swapped (`+`
-and `-`, `*` and `/`, `&&` and `||`, ...; built in or overloaded), a
-condition of `if`, `while`, `do ... while` or `for` negated, a `!`
-dropped, the branches of `?:` swapped, std::min and std::max swapped,
-std::floor and std::ceil, an integer constant moved by one (in its own
-base, digit separators and suffix), `true` and `false` swapped, prefix
-or postfix `++` and `--` swapped, and a statement of a block deleted (an
-expression, `break` or `continue`; never a declaration or a return).
+It needs git, CMake, the test preset's compiler, and Debian's
+/usr/bin/python3 with python3-clang. Each file is read by Clang's front
+end (libclang) as the test preset builds it: the preset is configured
+in the throwaway folder with CMAKE_EXPORT_COMPILE_COMMANDS, and a file is
+read with the flags of its compile command (-D, -U, -I, -std and the
+like), a header with those of the first unit that includes it (one of
+src/ first; of the first unit when none does), and with the predefined
+macros of that command's compiler where libclang can take them (all but
+GCC's version, under which glibc's headers use what Clang lacks). So
+the branches of #if that the build compiles are the ones changed. Only
+what it compiles is changed, exactly where the compiler sees each
+operator, literal and condition; never a comment, a literal's text, a
+directive, a block that the preprocessor skips, or code that a macro
+wrote (the expansion of a macro, declarations included, and the
+arguments of one).
+
+The changes, each made alone:
+  - a comparison (<, <=, >, >=, ==, !=) replaced by each of the others;
+  - an operator swapped: + and -, * and /, % to /, && and ||, & and |,
+    << and >>, += and -=, *= to /=, <<= and >>=; built in, or overloaded
+    where the compiler takes the other operator for those operands;
+  - the condition of `if`, `while`, `do ... while` or `for` negated;
+  - a `!` dropped, a unary `-` dropped;
+  - prefix or postfix `++` and `--` swapped;
+  - the branches of `?:` swapped;
+  - std::min and std::max swapped, std::floor and std::ceil swapped
+    (functions of namespace std only);
+  - a call of std::min or std::max (of each function that the list
+    CALLS_REPLACED_BY_AN_ARGUMENT names) replaced by each of its
+    arguments;
+  - an integer constant moved by one either way, in its own base, width,
+    digit separators and suffix, never below 0;
+  - a floating constant moved by one either way where that changes its
+    value, never below 0, with its suffix;
+  - `true` and `false` swapped;
+  - a statement of a block deleted: an expression, `break` or `continue`
+    (never a declaration or a return).
 
 The check copies the work tree as it is (what git tracks and the
 untracked files it does not ignore) into N throwaway copies (by default
-one for every two cores), each building the test preset with its share
+one for every two cores), each configuring and building the test preset
+as it is but with warnings not taken as errors (a changed line may leave
+a variable unused, and the change must still be tried), with its share
 of the cores. Each copy in turn takes the next change, rebuilds, runs
-every test but this script's own (`--timeout 120`, two at a time) and
-`bench/accuracy 400` (600 s), as CI does, and puts the file back. All
-that it and the programs it runs write, libclang's temporary files
-included, goes into one folder made in TMPDIR (or /tmp), removed however
-the check ends; Ctrl-C stops it within a second or two.
+every test but the check's own (`--timeout 120`, two at a time) and
+`tools/accuracy/check 400` (600 s), as CI does, and puts the file back.
+Every program of the copies runs with an address space of at most 4 GiB.
+All that it and the programs it runs write, libclang's temporary files
+included, goes into one folder made in TMPDIR (or /tmp when TMPDIR is
+unset or empty), removed however the check ends; Ctrl-C stops it within
+a second or two.
 
 Each change is "caught" when a test or the accuracy check fails or runs
-past its time, "not built" when the compiler refuses it, "equivalent"
-when tests/equivalent_changes.toml lists it (a change no input can tell
-from the program, with the reason), and a "survivor" otherwise.
+past its time, as ctest's record of the run (--output-junit) and the
+check's status tell; "not built" when the compiler reports an error in
+the changed file and the copy builds again once the file is put back;
+"equivalent" when tools/mutation_check/equivalent_changes.toml lists it
+(a change no input can tell from the program, with the reason); and a
+"survivor" otherwise. A build that fails otherwise (an error elsewhere,
+none at all, a full disk, the build killed, the unchanged copy no longer
+building) or a ctest run that fails with no test failed in its record
+ends the check with status 2, naming the change.
 
 An entry of the list is keyed by its `file`, the function that holds the
 change (`in`, as --list names it: the qualified name, with parameters,
@@ -54,12 +87,17 @@ entry for the files tried (nor for a file that is not there) is wrong; 1
 when a change survived or an entry is wrong, each named at the end; 2
 when the check cannot run (a refused file or list, a program missing, a
 TMPDIR that is missing, where nothing can be made, or inside the work
-tree, a source that does not compile alone, an unchanged copy that fails
-its checks), told in one line; 130 when interrupted by a signal, whatever
-was running. When the reader of its output goes away, it ends quietly,
-of SIGPIPE, as the commands of a pipeline do.
+tree, a test preset that does not configure, a source that libclang
+cannot compile with the build's flags, an unchanged copy that fails its
+checks, a build or test run that fails for a cause other than the
+change, as above), told in one line (with the tail of a log where one
+tells more); 130 when interrupted by SIGINT, SIGTERM or SIGHUP at any
+moment once Python runs its first line, whatever was running, with one
+line and no traceback. When the reader of its output goes away, it ends
+quietly, of SIGPIPE, as the commands of a pipeline do.
 
-With --list it builds nothing: it prints each change as
+With --list it builds nothing (it configures the test preset for its
+compile commands): it prints each change as
 `FILE:LINE (in NAME): THE CHANGED LINE` (or `(line deleted)`), marked
 "(equivalent)" when listed, and exits 1 when an entry is wrong as far as
 that can be told without building.
@@ -81,19 +119,20 @@ import tempfile
 import threading
 import time
 import tomllib
+import xml.etree.ElementTree
 
 try:
     from clang import cindex
 except ImportError:  # said when a source is to be read, in one line
     cindex = None
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-EQUIVALENTS_FILE = ROOT / "tests" / "equivalent_changes.toml"
-PROGRAM = "tests/mutation-check"
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+EQUIVALENTS_FILE = ROOT / "tools" / "mutation_check" / "equivalent_changes.toml"
+PROGRAM = "tools/mutation-check"
 TEST_TIMEOUT = 120
 ACCURACY_TIMEOUT = 600
 TESTS_AT_ONCE = 2
-# The tests of this script and of its list of equivalent changes, which
+# The tests of the check and of its list of equivalent changes, which
 # test the sources as they are: a changed line leaves its entry unmatched.
 OWN_TESTS = r"^MutationCheck\."
 # Each program's address space, inherited from the check: a change that
@@ -102,6 +141,7 @@ OWN_TESTS = r"^MutationCheck\."
 # of the unchanged program needs a tenth of it.
 MEMORY_PER_PROGRAM = 4 * 2**30
 EXIT_SURVIVOR, EXIT_CANNOT_RUN, EXIT_INTERRUPTED = 1, 2, 130
+
 
 class Refused(Exception):
     """What the check was given cannot be run; the message says why."""
@@ -122,14 +162,22 @@ class Interrupted(Exception):
 # tokens do not agree with the tree (an implicit call, code that a macro
 # wrote), nothing is changed.
 
-# The test preset's language, for a file compiled alone.
+# The language of a file that no compile command names (a test's own
+# source); the build's files are read as its compile commands say.
 COMPILER_ARGUMENTS = ["-x", "c++", "-std=c++20"]
 CLANG_ERROR = 3  # the severity of an error, in libclang's diagnostics
 
 COMPARISON_OPERATORS = ["<", "<=", ">", ">=", "==", "!="]
 SWAPPED_OPERATORS = {"+": ["-"], "-": ["+"], "*": ["/"], "/": ["*"], "%": ["/"], "&&": ["||"], "||": ["&&"],
-                     "+=": ["-="], "-=": ["+="], "*=": ["/="], ">>=": ["<<="], "|": ["&"], "&": ["|"]}
+                     "+=": ["-="], "-=": ["+="], "*=": ["/="], ">>=": ["<<="], "<<=": [">>="], "|": ["&"],
+                     "&": ["|"], "<<": [">>"], ">>": ["<<"]}
 SWAPPED_FUNCTIONS = {"min": "max", "max": "min", "floor": "ceil", "ceil": "floor"}
+# The functions, by their namespaces and name, whose calls are replaced by
+# each of their arguments: a bound that is never reached, or always is,
+# shows as a call that changes nothing.
+CALLS_REPLACED_BY_AN_ARGUMENT = ("std::min", "std::max")
+FLOATING_LITERAL = re.compile(r"(?P<number>(?:[0-9][0-9']*\.?[0-9']*|\.[0-9][0-9']*)(?:[eE][+-]?[0-9][0-9']*)?)"
+                              r"(?P<suffix>[fFlL]?)")
 INTEGER_LITERAL = re.compile(r"(?P<base>0[xX]|0[bB]|0(?=[0-7']))?(?P<digits>[0-9a-fA-F']+?)"
                              r"(?P<suffix>[uU](?:ll|LL|l|L|z|Z)?|(?:ll|LL|l|L|z|Z)[uU]?)?")
 RADIX = {None: 10, "0x": 16, "0X": 16, "0b": 2, "0B": 2, "0": 8}
@@ -250,7 +298,8 @@ def binary_operator(cursor, tokens):
     if cursor.kind == cindex.CursorKind.CALL_EXPR:
         if not re.fullmatch(r"operator\W+", cursor.spelling):
             return None
-        named = [child for child in children if child.spelling == cursor.spelling and len(tokens_of(child, tokens)) == 1]
+        named = [child for child in children
+                 if child.spelling == cursor.spelling and len(tokens_of(child, tokens)) == 1]
         if len(named) != 1:
             return None
         callee = named[0]
@@ -272,7 +321,7 @@ def operator_changes(token):
 
 
 def unary_changes(cursor, tokens):
-    """`!` dropped; prefix or postfix `++` and `--` swapped."""
+    """`!` or a unary `-` dropped; prefix or postfix `++` and `--` swapped."""
     children = list(cursor.get_children())
     spelled = tokens_of(cursor, tokens)
     if len(children) != 1 or len(spelled) < 2:
@@ -280,7 +329,7 @@ def unary_changes(cursor, tokens):
     operand_start, operand_end = span(children[0])
     first, last = spelled[0], spelled[-1]
     swapped = {"++": "--", "--": "++"}
-    if first.end <= operand_start and first.spelling == "!":
+    if first.end <= operand_start and first.spelling in ("!", "-"):
         return [replaced_token(first, "")]
     if first.end <= operand_start and first.spelling in swapped:
         return [replaced_token(first, swapped[first.spelling])]
@@ -319,6 +368,20 @@ def moved_literal(spelling, step):
     return (base or "") + written + suffix
 
 
+def moved_floating(spelling, step):
+    """A decimal floating constant moved by `step`, with its suffix; None
+    below zero, where the step is lost in its precision, or for a
+    hexadecimal one."""
+    match = FLOATING_LITERAL.fullmatch(spelling)
+    if match is None:
+        return None
+    value = float(match.group("number").replace("'", ""))
+    moved = value + step
+    if moved < 0 or moved == value:
+        return None
+    return repr(moved) + match.group("suffix")
+
+
 def literal_changes(cursor, tokens):
     spelled = tokens_of(cursor, tokens)
     if len(spelled) != 1:
@@ -327,7 +390,8 @@ def literal_changes(cursor, tokens):
     if cursor.kind == cindex.CursorKind.CXX_BOOL_LITERAL_EXPR:
         swapped = {"true": "false", "false": "true"}.get(token.spelling)
         return [replaced_token(token, swapped)] if swapped else []
-    moved = (moved_literal(token.spelling, step) for step in (1, -1))
+    mover = moved_floating if cursor.kind == cindex.CursorKind.FLOATING_LITERAL else moved_literal
+    moved = (mover(token.spelling, step) for step in (1, -1))
     return [replaced_token(token, spelling) for spelling in moved if spelling is not None]
 
 
@@ -371,6 +435,37 @@ def function_swapped(cursor, tokens):
     referenced = cursor.referenced if cursor.kind == cindex.CursorKind.DECL_REF_EXPR else None
     found_in_std = referenced is not None and referenced.kind in FUNCTION_KINDS and in_namespace_std(referenced)
     return [replaced_token(named[-1], swapped)] if written_in_std or found_in_std else []
+
+
+def function_name(declaration):
+    """A function's name with its namespaces ("std::min"), those that a
+    library reserves for itself (libc++'s std::__1) left out; None for a
+    member of a class."""
+    names = [declaration.spelling]
+    parent = declaration.semantic_parent
+    while parent is not None and parent.kind == cindex.CursorKind.NAMESPACE:
+        if not parent.spelling.startswith("__"):
+            names.insert(0, parent.spelling)
+        parent = parent.semantic_parent
+    if parent is None or parent.kind != cindex.CursorKind.TRANSLATION_UNIT:
+        return None
+    return "::".join(names)
+
+
+def call_replaced_by_its_arguments(cursor, tokens, source):
+    """A call of a function that CALLS_REPLACED_BY_AN_ARGUMENT names
+    replaced by each argument that is written out."""
+    referenced = cursor.referenced
+    if referenced is None or referenced.kind not in FUNCTION_KINDS or \
+            function_name(referenced) not in CALLS_REPLACED_BY_AN_ARGUMENT:
+        return []
+    spelled = tokens_of(cursor, tokens)
+    if not spelled or spelled[-1].spelling != ")":
+        return []
+    written = [argument for argument in cursor.get_arguments() if tokens_of(argument, tokens)]
+    if len(written) < 2:
+        return []
+    return [[Edit(*span(cursor), source[slice(*span(argument))])] for argument in written]
 
 
 def condition_negated(cursor, tokens):
@@ -421,11 +516,11 @@ def condition_negated(cursor, tokens):
 def statement_deleted(cursor, tokens):
     """A statement of a block deleted with its `;`: an expression, or a
     `break` or `continue`; never a declaration or a `return`."""
-    deletable = cursor.kind.is_expression() or cursor.kind in (cindex.CursorKind.BREAK_STMT,
-                                                                cindex.CursorKind.CONTINUE_STMT)
+    deletable = cursor.kind.is_expression() or \
+        cursor.kind in (cindex.CursorKind.BREAK_STMT, cindex.CursorKind.CONTINUE_STMT)
     start, end = span(cursor)
     semicolon = tokens.after(end)
-    if not deletable or semicolon is None or semicolon.spelling != ";" or tokens.within(end, semicolon.start):
+    if not deletable or semicolon is None or semicolon.spelling != ";":
         return []
     return [[Edit(start, semicolon.end, b"")]]
 
@@ -529,32 +624,62 @@ def unique_names(holders):
     return names, shared
 
 
-def compiled(path, index):
-    """The file at `path` compiled alone; refused when it does not compile,
-    since its changes could not be told."""
+def compiled(path, index, arguments=COMPILER_ARGUMENTS):
+    """The file at `path` compiled with `arguments`, macro expansions
+    recorded; refused when it does not compile, since its changes could
+    not be told."""
     try:
-        unit = index.parse(str(path), args=COMPILER_ARGUMENTS)
+        unit = index.parse(str(path), args=arguments,
+                           options=cindex.TranslationUnit.PARSE_DETAILED_PROCESSING_RECORD)
     except cindex.TranslationUnitLoadError as error:
         raise Refused(f"{path}: libclang cannot read it: {error}") from error
     errors = [diagnostic for diagnostic in unit.diagnostics if diagnostic.severity >= CLANG_ERROR]
     if errors:
-        raise Refused(f"{path}: does not compile on its own with {' '.join(COMPILER_ARGUMENTS)}: {errors[0]}")
+        raise Refused(f"{path}: does not compile as the test build reads it: {errors[0]}")
     return unit
 
 
+class MacroExpansions:
+    """Where the file's macros are expanded: what lies within one, the
+    macro wrote, or took as an argument. libclang places what a macro
+    wrote at the macro's name, and an operand written out in the file
+    (`EXIT_SUCCESS`, a branch of `?:`) is the file's own."""
+
+    def __init__(self, unit, main_file):
+        self.spans = [span(cursor) for cursor in unit.cursor.get_children()
+                      if cursor.kind == cindex.CursorKind.MACRO_INSTANTIATION and
+                      cursor.location.file is not None and cursor.location.file.name == main_file]
+
+    def hold(self, start, end):
+        """Whether the code at bytes `start` to `end` lies within an
+        expansion, so that a macro wrote it."""
+        return any(first <= start and end <= last for first, last in self.spans)
+
+
+# A change found, before it is made one of whole lines: its edits, what
+# holds it, and whether only the compiler can tell that it builds (an
+# overloaded operator, which the type may not have).
+@dataclasses.dataclass(frozen=True)
+class Found:
+    edits: list
+    holder: object
+    needs_trial: bool = False
+
+
 def edits_in(unit, path, source):
-    """Every change of the file, as edits, each with the holder's cursor;
-    and every holder of the file by its USR."""
+    """Every change of the file, as Found; and every holder of the file by
+    its USR."""
     tokens = Tokens(unit)
     kind = cindex.CursorKind
     found, holders = [], {}
     operator_tokens = set()
     main_file = str(path)
+    macros = MacroExpansions(unit, main_file)
 
-    def add(cursor_edits, stack):
+    def add(cursor_edits, stack, needs_trial=False):
         holder = holder_of(stack)
         for edits in cursor_edits:
-            found.append((edits, holder))
+            found.append(Found(edits, holder, needs_trial))
 
     def visit(cursor, stack):
         for child in cursor.get_children():
@@ -566,27 +691,51 @@ def edits_in(unit, path, source):
                 if usr and not (child.kind in VARIABLE_KINDS and outside_functions(stack) != stack):
                     holders.setdefault(usr, child)
             inner = stack + [child]
-            if child.kind in (kind.BINARY_OPERATOR, kind.COMPOUND_ASSIGNMENT_OPERATOR, kind.CALL_EXPR):
-                token = binary_operator(child, tokens)
-                if token is not None and token not in operator_tokens:
-                    operator_tokens.add(token)
-                    add(operator_changes(token), inner)
-            if child.kind == kind.UNARY_OPERATOR:
-                add(unary_changes(child, tokens), inner)
-            elif child.kind in (kind.INTEGER_LITERAL, kind.CXX_BOOL_LITERAL_EXPR):
-                add(literal_changes(child, tokens), inner)
-            elif child.kind == kind.CONDITIONAL_OPERATOR:
-                add(branches_swapped(child, tokens, source), inner)
-            elif child.kind in (kind.DECL_REF_EXPR, kind.OVERLOADED_DECL_REF):
-                add(function_swapped(child, tokens), inner)
-            elif child.kind in (kind.IF_STMT, kind.WHILE_STMT, kind.DO_STMT, kind.FOR_STMT):
-                add(condition_negated(child, tokens), inner)
-            if cursor.kind == kind.COMPOUND_STMT:
-                add(statement_deleted(child, tokens), inner)
+            if not macros.hold(*span(child)):
+                add_changes_of(child, cursor, inner)
             visit(child, inner)
+
+    def add_changes_of(child, parent, inner):
+        if child.kind in (kind.BINARY_OPERATOR, kind.COMPOUND_ASSIGNMENT_OPERATOR, kind.CALL_EXPR):
+            token = binary_operator(child, tokens)
+            if token is not None and token not in operator_tokens:
+                operator_tokens.add(token)
+                add(operator_changes(token), inner, child.kind == kind.CALL_EXPR)
+        if child.kind == kind.CALL_EXPR:
+            add(call_replaced_by_its_arguments(child, tokens, source), inner)
+        if child.kind == kind.UNARY_OPERATOR:
+            add(unary_changes(child, tokens), inner)
+        elif child.kind in (kind.INTEGER_LITERAL, kind.FLOATING_LITERAL, kind.CXX_BOOL_LITERAL_EXPR):
+            add(literal_changes(child, tokens), inner)
+        elif child.kind == kind.CONDITIONAL_OPERATOR:
+            add(branches_swapped(child, tokens, source), inner)
+        elif child.kind in (kind.DECL_REF_EXPR, kind.OVERLOADED_DECL_REF):
+            add(function_swapped(child, tokens), inner)
+        elif child.kind in (kind.IF_STMT, kind.WHILE_STMT, kind.DO_STMT, kind.FOR_STMT):
+            add(condition_negated(child, tokens), inner)
+        if parent.kind == kind.COMPOUND_STMT:
+            add(statement_deleted(child, tokens), inner)
 
     visit(unit.cursor, [])
     return found, holders, tokens
+
+
+class Trials:
+    """The file compiled again with a change, to ask whether the compiler
+    takes it; the first compilation keeps what the includes bring."""
+
+    def __init__(self, path, source, index, arguments):
+        self.path, self.source, self.index, self.arguments = str(path), source, index, arguments
+        self.unit = None
+
+    def compiles(self, changed):
+        text = changed.decode("utf-8")
+        if self.unit is None:
+            self.unit = self.index.parse(self.path, args=self.arguments, unsaved_files=[(self.path, text)],
+                                         options=cindex.TranslationUnit.PARSE_PRECOMPILED_PREAMBLE)
+        else:
+            self.unit.reparse(unsaved_files=[(self.path, text)])
+        return not any(diagnostic.severity >= CLANG_ERROR for diagnostic in self.unit.diagnostics)
 
 
 def change_of(name, edits, lines, tokens, function, shared):
@@ -603,8 +752,8 @@ def change_of(name, edits, lines, tokens, function, shared):
         at = edit.end
     replacement += source[at:end]
     deleted = all(edit.replacement == b"" for edit in edits)
-    left = [token for token in tokens.within(start, end) if not any(edit.start <= token.start < edit.end
-                                                                      for edit in edits)]
+    left = [token for token in tokens.within(start, end)
+            if not any(edit.start <= token.start < edit.end for edit in edits)]
     original = lines.text(first, last)
     if deleted and not left:
         following = lines.starts[last + 1] if last + 1 < len(lines.starts) else len(source)
@@ -613,23 +762,157 @@ def change_of(name, edits, lines, tokens, function, shared):
     return Change(name, first + 1, original, changed, function, start, end, replacement, shared)
 
 
-def changes_in(name, source, path, index=None):
+def changes_in(name, source, path, index=None, arguments=COMPILER_ARGUMENTS):
     """Every change of the source `name`, whose bytes are `source` and
-    which the compiler reads at `path`, each once, in the order of the
-    file."""
+    which the compiler reads at `path` with `arguments`, each once, in the
+    order of the file."""
     index = index or load_libclang()
-    unit = compiled(path, index)
+    unit = compiled(path, index, arguments)
     found, holders, tokens = edits_in(unit, path, source)
     names, shared = unique_names(holders)
     lines = Lines(source)
+    trials = Trials(path, source, index, arguments)
     changes = {}
-    for edits, holder in found:
-        usr = holder.get_usr() if holder is not None else ""
-        change = change_of(name, edits, lines, tokens, names.get(usr, ""), shared.get(usr, ""))
-        if change.applied_to(source) != source:
-            first_edit = min(edit.start for edit in edits)
-            changes.setdefault((change.start, change.end, change.replacement), (change.number, first_edit, change))
+    for each in found:
+        usr = each.holder.get_usr() if each.holder is not None else ""
+        change = change_of(name, each.edits, lines, tokens, names.get(usr, ""), shared.get(usr, ""))
+        key = (change.start, change.end, change.replacement)
+        if change.applied_to(source) == source or key in changes:
+            continue
+        if each.needs_trial and not trials.compiles(change.applied_to(source)):
+            continue
+        first_edit = min(edit.start for edit in each.edits)
+        changes[key] = (change.number, first_edit, change)
     return [change for _, _, change in sorted(changes.values(), key=lambda item: item[:2])]
+
+
+# The build's own view of each file
+#
+# The copies configure the test preset as CONFIGURE does; so does the
+# check once, in its throwaway folder, for the compile commands that tell
+# how each file is read.
+
+CONFIGURE = ["cmake", "--preset", "test", "-DCMAKE_COMPILE_WARNING_AS_ERROR=OFF"]
+# The options of a compile command that tell what the preprocessor and
+# the front end see, and those of them whose value is a path.
+READER_OPTIONS = ("-D", "-U", "-I", "-isystem", "-iquote", "-idirafter", "-include", "-std=")
+PATH_OPTIONS = {"-I", "-isystem", "-iquote", "-idirafter", "-include"}
+# Macros of GCC's that libclang cannot take, which tell what the compiler
+# itself can do: under GCC's version, glibc's headers use attributes that
+# Clang does not know, and the library's headers use GCC's types and
+# language features under their macros. libclang keeps its own. Clang's
+# names for itself go when the build's compiler is not Clang.
+KEPT_COMPILER_MACROS = {"__GNUC__", "__GNUC_MINOR__", "__GNUC_PATCHLEVEL__", "__VERSION__"}
+KEPT_COMPILER_MACRO_PREFIXES = ("__cpp_", "__SIZEOF_FLOAT", "__GCC_DESTRUCTIVE_", "__GCC_CONSTRUCTIVE_")
+CLANG_NAMES = ("__clang__", "__clang_major__", "__clang_minor__", "__clang_patchlevel__", "__clang_version__")
+PREDEFINED_MACRO = re.compile(r"#define (?P<name>\w+)(?P<parameters>\([^)]*\))?(?: (?P<value>.*))?")
+
+
+def configure_for_compile_commands(folder):
+    """The test preset configured from the work tree into `folder`, with
+    its compile commands; the work tree is only read."""
+    environment = dict(os.environ, **{COPY_VARIABLE: str(folder)})
+    log_name = folder.parent / f"{folder.name}.log"
+    with log_name.open("w") as log:
+        command = CONFIGURE + ["-B", str(folder), "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
+        if not run_program(command, folder, ROOT, environment, output=log):
+            raise Refused(f"the test preset does not configure:\n{tail_of(log_name)}")
+    return folder
+
+
+def option_and_value(arguments, index):
+    """The reader option at `index` of a compile command, its value, and
+    how many arguments they take; None for any other option."""
+    argument = arguments[index]
+    for option in READER_OPTIONS:
+        if argument == option and index + 1 < len(arguments):
+            return option, arguments[index + 1], 2
+        if argument.startswith(option) and len(argument) > len(option):
+            return option, argument[len(option):], 1
+    return None
+
+
+class BuildFlags:
+    """How the build compiles each of its units, from the compile commands
+    in `folder`, as libclang's arguments."""
+
+    def __init__(self, folder, index):
+        try:
+            database = cindex.CompilationDatabase.fromDirectory(str(folder))
+        except cindex.CompilationDatabaseError as error:
+            raise Refused(f"cannot read the test preset's compile commands in {folder}") from error
+        self.index = index
+        self.commands = {}
+        for command in database.getAllCompileCommands() or []:
+            unit = (pathlib.Path(command.directory) / command.filename).resolve()
+            self.commands.setdefault(unit, (list(command.arguments), pathlib.Path(command.directory)))
+        if not self.commands:
+            raise Refused("the test preset compiles no C++ source, by its compile commands")
+        self.included = {}
+        self.predefined = {}
+
+    def arguments_for(self, path):
+        """The arguments that read the file at `path` as the build does:
+        its own unit's; for a header, the first unit's that includes it,
+        one of src/ first; else the first unit's."""
+        path = path.resolve()
+        if path in self.commands:
+            return self.reader_arguments(path)
+        units = sorted(self.commands, key=lambda unit: (not unit.is_relative_to(ROOT / "src"), str(unit)))
+        for unit in units:
+            if path in self.included_by(unit):
+                return self.reader_arguments(unit)
+        return self.reader_arguments(units[0])
+
+    def included_by(self, unit):
+        if unit not in self.included:
+            compiled_unit = compiled(unit, self.index, self.reader_arguments(unit))
+            self.included[unit] = {pathlib.Path(inclusion.include.name).resolve()
+                                   for inclusion in compiled_unit.get_includes()}
+        return self.included[unit]
+
+    def reader_arguments(self, unit):
+        arguments, directory = self.commands[unit]
+        kept, index = [], 1
+        while index < len(arguments):
+            found = option_and_value(arguments, index)
+            if found is None:
+                index += 1
+                continue
+            option, value, taken = found
+            if option in PATH_OPTIONS:
+                value = str(directory / value)
+            kept += [option, value] if option != "-std=" else [option + value]
+            index += taken
+        return ["-x", "c++"] + self.compiler_macros(unit) + kept
+
+    def compiler_macros(self, unit):
+        """The predefined macros of the unit's compiler, with its options,
+        as -D and -U options that libclang takes."""
+        arguments, directory = self.commands[unit]
+        asked = [arguments[0]] + [argument for argument in arguments[1:]
+                                  if argument.startswith(("-std=", "-f", "-m", "-O"))]
+        key = tuple(asked)
+        if key not in self.predefined:
+            try:
+                said = subprocess.run(asked + ["-dM", "-E", "-x", "c++", os.devnull], cwd=directory,
+                                      capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+            except (OSError, subprocess.TimeoutExpired) as error:
+                raise Refused(f"cannot ask {arguments[0]} for its predefined macros: {error}") from error
+            if said.returncode != 0:
+                raise Refused(f"cannot ask {arguments[0]} for its predefined macros: {said.stderr.strip()}")
+            options, names = [], set()
+            for line in said.stdout.splitlines():
+                macro = PREDEFINED_MACRO.fullmatch(line)
+                if macro is None or macro.group("name") in KEPT_COMPILER_MACROS or \
+                        macro.group("name").startswith(KEPT_COMPILER_MACRO_PREFIXES):
+                    continue
+                names.add(macro.group("name"))
+                options.append(f"-D{macro.group('name')}{macro.group('parameters') or ''}={macro.group('value') or ''}")
+            if "__clang__" not in names:
+                options += [f"-U{name}" for name in CLANG_NAMES]
+            self.predefined[key] = options + ["-Wno-macro-redefined", "-Wno-builtin-macro-redefined"]
+        return self.predefined[key]
 
 
 # The list of changes that no input can tell from the program
@@ -674,7 +957,8 @@ def read_equivalents():
     for index, entry in enumerate(entries, start=1):
         if set(entry) != keys or not all(isinstance(value, str) for value in entry.values()) or \
                 not entry["reason"].strip():
-            raise Refused(f"{EQUIVALENTS_FILE.relative_to(ROOT)}: entry {index} needs exactly these keys, each a string:"
+            raise Refused(f"{EQUIVALENTS_FILE.relative_to(ROOT)}: entry {index} needs exactly these keys,"
+                          f" each a string:"
                           f" {', '.join(sorted(keys))}; 'reason' not empty")
         equivalents.append(Equivalent(entry["file"], entry["in"].strip(), entry["line"].strip(),
                                       entry["changed"].strip(), entry["reason"]))
@@ -981,6 +1265,7 @@ class Copy:
         self.environment = dict(os.environ, TMPDIR=str(self.temporary), **{COPY_VARIABLE: str(self._folder)})
         # Its share of the cores, for every build of it (set by build_copies).
         self.cores = None
+        self.build_log = self._folder / "build.log"
 
     def write(self, name, source):
         path = (self.tree / name).resolve()
@@ -996,18 +1281,71 @@ class Copy:
         return self.run(command, output=output)
 
     def tests_pass(self, output=subprocess.DEVNULL):
-        return self.run(["ctest", "--preset", "test", "--stop-on-failure", "--timeout", str(TEST_TIMEOUT),
-                         "-j", str(TESTS_AT_ONCE), "--exclude-regex", OWN_TESTS], output=output) and \
-            self.run(["bench/accuracy", "400"], ACCURACY_TIMEOUT, output)
+        """Whether every test and the accuracy check pass; a ctest run that
+        fails with no failed test in its record cannot tell."""
+        record = self._folder / "ctest-record.xml"
+        record.unlink(missing_ok=True)
+        if not self.run(["ctest", "--preset", "test", "--stop-on-failure", "--timeout", str(TEST_TIMEOUT),
+                         "-j", str(TESTS_AT_ONCE), "--exclude-regex", OWN_TESTS, "--output-junit", str(record)],
+                        output=output):
+            if not failed_tests(record):
+                raise Refused(f"ctest failed in {self.tree}, but its record ({record}) holds no failed test")
+            return False
+        return self.run(["tools/accuracy/check", "400"], ACCURACY_TIMEOUT, output)
 
     def outcome_of(self, change, original):
         self.write(change.name, change.applied_to(original))
         try:
-            if not self.build():
-                return "not built"
+            with self.build_log.open("w") as log:
+                built = self.build(log)
+            if not built:
+                return self.not_built(change, original)
             return "passed" if self.tests_pass() else "caught"
         finally:
             self.write(change.name, original)
+
+    def not_built(self, change, original):
+        """"not built" when the compiler's error is in the changed file and
+        the copy builds again without the change; else what failed is no
+        fault of the change, and the check cannot go on."""
+        said = self.build_log.read_text(errors="replace")
+        in_the_file = change.name in files_with_errors(said, self.tree)
+        self.write(change.name, original)
+        with self.build_log.open("a") as log:
+            log.write(f"\n{PROGRAM}: the file put back, built again:\n")
+            log.flush()
+            rebuilt = self.build(log)
+        if in_the_file and rebuilt:
+            return "not built"
+        why = "the unchanged copy no longer builds" if not rebuilt else f"no compiler error is in {change.name}"
+        raise Refused(f"the build of {change.described()} failed, and {why}:\n{tail_of(self.build_log)}")
+
+
+# An error as GCC and Clang report it: FILE:LINE[:COLUMN]: error: ...
+COMPILER_ERROR = re.compile(r"^(?P<file>[^:\n]+):[0-9]+:(?:[0-9]+:)? error: ", re.MULTILINE)
+
+
+def files_with_errors(said, tree):
+    """The files of `tree`, relative to it, that a compiler's error in the
+    build's output `said` is in; a path that is not absolute is taken from
+    the tree."""
+    tree = tree.resolve()
+    files = set()
+    for error in COMPILER_ERROR.finditer(said):
+        path = (tree / error.group("file")).resolve()
+        if path.is_relative_to(tree):
+            files.add(str(path.relative_to(tree)))
+    return files
+
+
+def failed_tests(record):
+    """The tests that failed, by ctest's JUnit record of its run; none
+    when there is no record."""
+    try:
+        run = xml.etree.ElementTree.parse(record)
+    except (OSError, xml.etree.ElementTree.ParseError):
+        return []
+    return [case.get("name") for case in run.iter("testcase") if case.get("status") == "fail"]
 
 
 def make_throwaway_folder():
@@ -1016,7 +1354,7 @@ def make_throwaway_folder():
     TMPDIR that is missing or where nothing can be made is refused. Tried,
     not asked: to root, os.access calls even /proc or /sys writable. The
     copies must lie outside the tree they copy, wherever a link leads."""
-    named = os.environ.get("TMPDIR")
+    named = os.environ.get("TMPDIR") or None  # empty, as every program takes it: unset
     parent = "/tmp" if named is None else named
     shown = parent if named is None else f"TMPDIR={named}"
     if not os.path.isdir(parent):
@@ -1061,12 +1399,12 @@ def build_copies(copies, log_folder):
     def configure_and_build(copy):
         copy.cores = cores_each
         with (log_folder / f"build-{copies.index(copy) + 1}.log").open("w") as log:
-            if not (copy.run(["cmake", "--preset", "test"], output=log) and copy.build(log)):
+            if not (copy.run(CONFIGURE, output=log) and copy.build(log)):
                 raise Refused(f"the unchanged copy does not build:\n{tail_of(log.name)}")
 
     in_parallel(configure_and_build, copies)
     say(f"set-up: built in {duration(time.monotonic() - started)}")
-    say("set-up: every test and bench/accuracy 400 on the unchanged copy")
+    say("set-up: every test and tools/accuracy/check 400 on the unchanged copy")
     started = time.monotonic()
     with (log_folder / "tests.log").open("w") as log:
         if not copies[0].tests_pass(log):
@@ -1229,11 +1567,13 @@ def check_in(folder, options, started):
     names = named_files(options.files) if options.files else sources
     equivalents = read_equivalents()
     originals = {name: read_source(name) for name in names}
-    index = load_libclang() if names else None
     changes = []
-    for name in names:
-        changes.extend(changes_in(name, originals[name], ROOT / name, index))
-        STOP.raise_if_set()
+    if names:
+        index = load_libclang()
+        flags = BuildFlags(configure_for_compile_commands(folder / "compile-commands"), index)
+        for name in names:
+            changes.extend(changes_in(name, originals[name], ROOT / name, index, flags.arguments_for(ROOT / name)))
+            STOP.raise_if_set()
     wrong = wrong_entries(equivalents, changes, names, sources)
     if options.list:
         return list_changes(changes, equivalents, wrong)
@@ -1267,35 +1607,42 @@ def die_of_a_closed_pipe():
     os.kill(os.getpid(), signal.SIGPIPE)
 
 
-def main():
+def main(early_signals=()):
+    """Runs the check as tools/mutation-check asks, and exits. The
+    script's first lines note each signal that comes before this; those
+    in `early_signals` count as if they came now."""
     for signal_number in HANDLED_SIGNALS:
         signal.signal(signal_number, STOP.on_signal)
-    options = arguments()
+    for signal_number in early_signals:  # those that came before
+        STOP.on_signal(signal_number, None)
     try:
-        status = check(options)
-        # The clean-up sets STOP itself; only a signal makes the run one
-        # that was interrupted.
-        if STOP.signal_number is not None:
-            raise Interrupted()
-        sys.exit(status)
+        status = check(arguments())
+    except SystemExit as ended:  # --help, or arguments that argparse refused
+        status = ended.code if isinstance(ended.code, int) else EXIT_CANNOT_RUN
     except Interrupted:
-        end_interrupted()
+        status = EXIT_INTERRUPTED
     except BrokenPipeError:
         die_of_a_closed_pipe()
     except Exception as error:  # a refusal, or anything else: said in one line, not as a survivor's status
-        # A child in the check's process group (git) takes Ctrl-C
-        # too and fails of it: then the signal is the cause.
-        if STOP.signal_number is not None:
-            end_interrupted()
-        reason = str(error) if isinstance(error, Refused) else f"{type(error).__name__}: {error}"
-        print(f"{PROGRAM}: {reason}", file=sys.stderr)
-        sys.exit(EXIT_CANNOT_RUN)
+        # A child in the check's process group (git) takes Ctrl-C too and
+        # fails of it: then the signal is the cause, said at the end.
+        if STOP.signal_number is None:
+            reason = str(error) if isinstance(error, Refused) else f"{type(error).__name__}: {error}"
+            print(f"{PROGRAM}: {reason}", file=sys.stderr)
+        status = EXIT_CANNOT_RUN
+    end_with(status)
 
 
-def end_interrupted():
-    print(f"{PROGRAM}: interrupted", file=sys.stderr)
-    sys.exit(EXIT_INTERRUPTED)
-
-
-if __name__ == "__main__":
-    main()
+def end_with(status):
+    """Exits with `status`, or as interrupted when a signal came at any
+    moment before; from here on none can come. The clean-up sets STOP
+    itself: only a signal makes the run one that was interrupted."""
+    try:
+        sys.stdout.flush()
+    except BrokenPipeError:
+        die_of_a_closed_pipe()
+    signal.pthread_sigmask(signal.SIG_BLOCK, HANDLED_SIGNALS)
+    if STOP.signal_number is not None or status == EXIT_INTERRUPTED:
+        print(f"{PROGRAM}: interrupted", file=sys.stderr)
+        status = EXIT_INTERRUPTED
+    sys.exit(status)

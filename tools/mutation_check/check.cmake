@@ -1,4 +1,4 @@
-# Runs `tests/mutation-check --list [FILE]` in WORKING_DIRECTORY and checks
+# Runs `tools/mutation-check --list [FILE]` in WORKING_DIRECTORY and checks
 # its exit status and that its output holds EXPECTED_TEXT. --list builds
 # nothing, but it reads the files and the list of equivalent changes as a
 # whole run does, and refuses what a whole run refuses, before anything
