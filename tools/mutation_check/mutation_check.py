@@ -62,14 +62,15 @@ a second or two.
 
 Each change is "caught" when a test or the accuracy check fails or runs
 past its time, as ctest's record of the run (--output-junit) and the
-check's status tell; "not built" when the compiler reports an error in
+check's status 1 (results that differ) tell; "not built" when the compiler reports an error in
 the changed file and the copy builds again once the file is put back;
 "equivalent" when tools/mutation_check/equivalent_changes.toml lists it
 (a change no input can tell from the program, with the reason); and a
 "survivor" otherwise. A build that fails otherwise (an error elsewhere,
 none at all, a full disk, the build killed, the unchanged copy no longer
-building) or a ctest run that fails with no test failed in its record
-ends the check with status 2, naming the change.
+building), a ctest run that fails with no test failed in its record, or
+an accuracy check that could not check (its status 2) ends the check
+with status 2, naming the change.
 
 An entry of the list is keyed by its `file`, the function that holds the
 change (`in`, as --list names it: the qualified name, with parameters,
@@ -130,6 +131,9 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 EQUIVALENTS_FILE = ROOT / "tools" / "mutation_check" / "equivalent_changes.toml"
 PROGRAM = "tools/mutation-check"
 TEST_TIMEOUT = 120
+# tools/accuracy/check's status for results that differ from the exact
+# ones; 2 is its own failure.
+ACCURACY_DIFFERS = 1
 ACCURACY_TIMEOUT = 600
 TESTS_AT_ONCE = 2
 # The tests of the check and of its list of equivalent changes, which
@@ -1170,9 +1174,14 @@ def end_programs_in(folder):
 
 
 def run_program(command, copy_folder, directory, environment, timeout=None, output=subprocess.DEVNULL):
-    """True when `command` ends with status 0 within `timeout` seconds.
-    Past the time-out, or when the check is to stop, every program of its
-    copy (named in COPY_VARIABLE of `environment`) is ended: then False, or
+    """True when `command` ends with status 0 within `timeout` seconds."""
+    return program_status(command, copy_folder, directory, environment, timeout, output) == 0
+
+
+def program_status(command, copy_folder, directory, environment, timeout=None, output=subprocess.DEVNULL):
+    """The status that `command` ends with within `timeout` seconds. Past
+    the time-out, or when the check is to stop, every program of its copy
+    (named in COPY_VARIABLE of `environment`) is ended: then None, or
     Interrupted."""
     STOP.raise_if_set()
     try:
@@ -1195,9 +1204,9 @@ def run_program(command, copy_folder, directory, environment, timeout=None, outp
                 if hasattr(output, "write"):  # a log, whose tail may be shown
                     output.write(f"{' '.join(command)}: ended at its time-out, {timeout} s\n")
                     output.flush()
-                return False
+                return None
     STOP.raise_if_set()
-    return process.returncode == 0
+    return process.returncode
 
 
 # Every thread that the check starts, so that none is still writing in the
@@ -1291,7 +1300,15 @@ class Copy:
             if not failed_tests(record):
                 raise Refused(f"ctest failed in {self.tree}, but its record ({record}) holds no failed test")
             return False
-        return self.run(["tools/accuracy/check", "400"], ACCURACY_TIMEOUT, output)
+        # Its status 1 is results that differ, or a program that failed:
+        # the change's doing. Any other (2: it could not build or write)
+        # would make a broken machine look like a caught change.
+        status = program_status(["tools/accuracy/check", "400"], self._folder, self.tree, self.environment,
+                                ACCURACY_TIMEOUT, output)
+        if status not in (0, ACCURACY_DIFFERS, None):
+            raise Refused(f"tools/accuracy/check 400 could not check {self.tree} (status {status}):"
+                          " a failure of its own, not a result of the change")
+        return status == 0
 
     def outcome_of(self, change, original):
         self.write(change.name, change.applied_to(original))

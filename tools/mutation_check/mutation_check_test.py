@@ -612,6 +612,7 @@ class ChecksOfACopy(unittest.TestCase):
     def test_each_failure_counts(self):
         for name, variables, passed in (("BothPass", {}, True), ("TestsFail", {"CTEST_STATUS": "8"}, False),
                                         ("AccuracyFails", {"ACCURACY_STATUS": "1"}, False),
+                                        ("AccuracyCannotCheck", {"ACCURACY_STATUS": "2"}, "could not check"),
                                         ("CtestFailsWithNoFailedTest", {"CTEST_STATUS": "8", "NO_RECORD": "1"},
                                          "holds no failed test")):
             with self.subTest(name):
