@@ -16,8 +16,12 @@ read with the flags of its compile command (-D, -U, -I, -std and the
 like), a header with those of the first unit that includes it (one of
 src/ first; of the first unit when none does), and with the predefined
 macros of that command's compiler where libclang can take them (all but
-GCC's version, under which glibc's headers use what Clang lacks). So
-the branches of #if that the build compiles are the ones changed. Only
+GCC's version, under which glibc's headers use what Clang lacks). A file
+whose #if, #ifdef, #ifndef or #elif names a macro that libclang cannot
+take so (GCC's version, a language feature's __cpp_ macro, one that the
+compiler and libclang do not define alike) is refused, naming its line
+and the macro, before anything is copied. So the branches of #if that
+the build compiles are the ones changed. Only
 what it compiles is changed, exactly where the compiler sees each
 operator, literal and condition; never a comment, a literal's text, a
 directive, a block that the preprocessor skips, or code that a macro
@@ -854,19 +858,24 @@ class BuildFlags:
             raise Refused("the test preset compiles no C++ source, by its compile commands")
         self.included = {}
         self.predefined = {}
+        self.unreadable = {}
+        self.asked = {}
 
     def arguments_for(self, path):
         """The arguments that read the file at `path` as the build does:
         its own unit's; for a header, the first unit's that includes it,
         one of src/ first; else the first unit's."""
+        return self.reader_arguments(self.unit_for(path))
+
+    def unit_for(self, path):
         path = path.resolve()
         if path in self.commands:
-            return self.reader_arguments(path)
+            return path
         units = sorted(self.commands, key=lambda unit: (not unit.is_relative_to(ROOT / "src"), str(unit)))
         for unit in units:
             if path in self.included_by(unit):
-                return self.reader_arguments(unit)
-        return self.reader_arguments(units[0])
+                return unit
+        return units[0]
 
     def included_by(self, unit):
         if unit not in self.included:
@@ -897,6 +906,7 @@ class BuildFlags:
         asked = [arguments[0]] + [argument for argument in arguments[1:]
                                   if argument.startswith(("-std=", "-f", "-m", "-O"))]
         key = tuple(asked)
+        self.asked[unit] = key
         if key not in self.predefined:
             try:
                 said = subprocess.run(asked + ["-dM", "-E", "-x", "c++", os.devnull], cwd=directory,
@@ -905,18 +915,70 @@ class BuildFlags:
                 raise Refused(f"cannot ask {arguments[0]} for its predefined macros: {error}") from error
             if said.returncode != 0:
                 raise Refused(f"cannot ask {arguments[0]} for its predefined macros: {said.stderr.strip()}")
-            options, names = [], set()
+            options, names, kept = [], set(), set()
             for line in said.stdout.splitlines():
                 macro = PREDEFINED_MACRO.fullmatch(line)
-                if macro is None or macro.group("name") in KEPT_COMPILER_MACROS or \
+                if macro is None:
+                    continue
+                if macro.group("name") in KEPT_COMPILER_MACROS or \
                         macro.group("name").startswith(KEPT_COMPILER_MACRO_PREFIXES):
+                    kept.add(macro.group("name"))
                     continue
                 names.add(macro.group("name"))
                 options.append(f"-D{macro.group('name')}{macro.group('parameters') or ''}={macro.group('value') or ''}")
-            if "__clang__" not in names:
-                options += [f"-U{name}" for name in CLANG_NAMES]
-            self.predefined[key] = options + ["-Wno-macro-redefined", "-Wno-builtin-macro-redefined"]
+            undefined = set() if "__clang__" in names else set(CLANG_NAMES)
+            options += [f"-U{name}" for name in sorted(undefined)]
+            options += ["-Wno-macro-redefined", "-Wno-builtin-macro-redefined"]
+            clangs_own = self.libclang_macros(options) - names - undefined
+            self.predefined[key] = options
+            self.unreadable[key] = (kept | clangs_own, arguments[0])
         return self.predefined[key]
+
+    def libclang_macros(self, options):
+        """The names that libclang's own preprocessor defines, given
+        `options` (a name that an option undefines among them)."""
+        unit = self.index.parse("probe.cpp", args=["-x", "c++"] + options, unsaved_files=[("probe.cpp", "")],
+                                options=cindex.TranslationUnit.PARSE_DETAILED_PROCESSING_RECORD)
+        return {cursor.spelling for cursor in unit.cursor.get_children()
+                if cursor.kind == cindex.CursorKind.MACRO_DEFINITION and cursor.location.file is None}
+
+    def unreadable_macros(self, path):
+        """The macros whose value libclang cannot take from the compiler
+        that builds the file at `path`, and that compiler: the ones it is
+        not given (GCC's version, the language features) and the ones of
+        its own that the compiler lacks."""
+        unit = self.unit_for(path)
+        self.compiler_macros(unit)
+        return self.unreadable[self.asked[unit]]
+
+
+CONDITION_DIRECTIVE = re.compile(r"^[ \t]*#[ \t]*(?:if|ifdef|ifndef|elif|elifdef|elifndef)\b(?P<condition>.*)")
+# A language feature's macro: libclang has its own for those it knows,
+# and a condition on one that neither compiler has may be on g++'s next.
+FEATURE_MACRO_PREFIX = "__cpp_"
+COMMENT = re.compile(r"/\*.*?\*/|//.*", re.DOTALL)
+
+
+def refuse_unreadable_conditions(name, source, unreadable, compiler):
+    """Refuses the file when a condition of its preprocessor names a macro
+    whose value libclang cannot take from the build's compiler, since it
+    would read another branch than the build compiles."""
+    text = source.decode("utf-8", "replace").replace("\r\n", "\n").replace("\r", "\n")
+    lines = text.split("\n")
+    number = 0
+    while number < len(lines):
+        first, line = number, lines[number]
+        while line.endswith("\\") and number + 1 < len(lines):
+            number += 1
+            line = line[:-1] + lines[number]
+        number += 1
+        directive = CONDITION_DIRECTIVE.match(COMMENT.sub(" ", line))
+        if directive is None:
+            continue
+        for macro in re.findall(r"\b[A-Za-z_]\w*\b", directive.group("condition")):
+            if macro in unreadable or macro.startswith(FEATURE_MACRO_PREFIX):
+                raise Refused(f"{name}:{first + 1}: its condition names {macro}, whose value libclang "
+                              f"cannot take from {compiler}")
 
 
 # The list of changes that no input can tell from the program
@@ -1588,6 +1650,8 @@ def check_in(folder, options, started):
     if names:
         index = load_libclang()
         flags = BuildFlags(configure_for_compile_commands(folder / "compile-commands"), index)
+        for name in names:
+            refuse_unreadable_conditions(name, originals[name], *flags.unreadable_macros(ROOT / name))
         for name in names:
             changes.extend(changes_in(name, originals[name], ROOT / name, index, flags.arguments_for(ROOT / name)))
             STOP.raise_if_set()

@@ -371,6 +371,39 @@ inline int compiler() { return 4; }
                                        check.BuildFlags(root, index).arguments_for(header))
         self.assertEqual(sorted({change.number for change in changes}), [2, 7])
 
+    # What g++ and libclang tell apart: GCC's version, a language feature,
+    # a macro of Clang's own; NDEBUG, the build's flags, and Clang's names
+    # for itself, which are undefined, are read as g++ reads them.
+    CONDITIONS = {
+        "gcc_version": ("#if __GNUC__ >= 5\n#endif\n", "1: its condition names __GNUC__"),
+        "feature_after_a_continuation": ("// __GNUC__\n#if 0 /* __GNUC__ */ || \\\n defined(__cpp_consteval)\n#endif\n",
+                                         "2: its condition names __cpp_consteval"),
+        "clangs_own_in_an_elif": ("#if 0\n#elif defined __llvm__\n#endif\n", "2: its condition names __llvm__"),
+        "ifndef": ("#ifndef __LITTLE_ENDIAN__\n#endif\n", "1: its condition names __LITTLE_ENDIAN__"),
+        "gccs_own": ("#ifdef __GCC_DESTRUCTIVE_SIZE\n#endif\n", "1: its condition names __GCC_DESTRUCTIVE_SIZE"),
+        "feature_neither_has": ("#ifdef __cpp_no_such_feature\n#endif\n",
+                                "1: its condition names __cpp_no_such_feature"),
+        "what_both_read_alike": ("#if defined(NDEBUG) && !defined(__clang__) && __OPTIMIZE__\n#endif\n", None),
+    }
+
+    def test_a_condition_on_a_macro_libclang_cannot_take_is_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"unit.cpp": b"int main() { return 0; }\n"})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": "unit.cpp", "command": "g++ -DNDEBUG -O2 -std=gnu++20 -c unit.cpp"}]))
+            flags = check.BuildFlags(root, check.load_libclang())
+            unreadable = flags.unreadable_macros(root / "unit.cpp")
+        for case, (source, refusal) in self.CONDITIONS.items():
+            with self.subTest(case):
+                if refusal is None:
+                    check.refuse_unreadable_conditions("src/a.hpp", source.encode(), *unreadable)
+                    continue
+                with self.assertRaises(check.Refused) as refused:
+                    check.refuse_unreadable_conditions("src/a.hpp", source.encode(), *unreadable)
+                self.assertEqual(str(refused.exception),
+                                 f"src/a.hpp:{refusal}, whose value libclang cannot take from g++")
+
 
 SOURCE = """\
 inline double average(int count) {
@@ -951,6 +984,13 @@ class TinyRun(unittest.TestCase):
                                  run.stdout + run.stderr)
         self.assertEqual((sorted(path.name for path in (self.root / "src").iterdir()), list(self.temporary.iterdir())),
                          (["empty.hpp", "larger.hpp", "twice.hpp"], []))
+
+    def test_a_condition_libclang_cannot_read_stops_the_run_in_one_line(self):
+        (self.root / "src/gcc.hpp").write_text("#pragma once\n#if __GNUC__ >= 5\n#endif\n")
+        run = self.run_check("src/gcc.hpp")
+        self.assertEqual((run.returncode, run.stdout, run.stderr.splitlines(), list(self.temporary.iterdir())),
+                         (2, "", ["tools/mutation-check: src/gcc.hpp:2: its condition names __GNUC__, whose value"
+                                  " libclang cannot take from /usr/bin/c++"], []))
 
     def test_a_table_the_list_does_not_know_is_refused_by_name(self):
         (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
