@@ -32,7 +32,10 @@ The changes, each made alone:
   - a comparison (<, <=, >, >=, ==, !=) replaced by each of the others;
   - an operator swapped: + and -, * and /, % to /, && and ||, & and |,
     << and >>, += and -=, *= to /=, <<= and >>=; built in, or overloaded
-    where the compiler takes the other operator for those operands;
+    where the compiler takes the other operator for those operands (for
+    an operator of a template on its parameters, the compiler is asked
+    on the instantiations of the unit that compiles the file: of the
+    file itself, or of the unit that includes a header);
   - the condition of `if`, `while`, `do ... while` or `for` negated;
   - a `!` dropped, a unary `-` dropped;
   - prefix or postfix `++` and `--` swapped;
@@ -708,7 +711,10 @@ def edits_in(unit, path, source):
             token = binary_operator(child, tokens)
             if token is not None and token not in operator_tokens:
                 operator_tokens.add(token)
-                add(operator_changes(token), inner, child.kind == kind.CALL_EXPR)
+                # An overloaded operator, or one of a template whose operands
+                # are of its parameters, may have no other for those operands.
+                dependent = child.type.kind == cindex.TypeKind.DEPENDENT
+                add(operator_changes(token), inner, child.kind == kind.CALL_EXPR or dependent)
         if child.kind == kind.CALL_EXPR:
             add(call_replaced_by_its_arguments(child, tokens, source), inner)
         if child.kind == kind.UNARY_OPERATOR:
@@ -729,17 +735,20 @@ def edits_in(unit, path, source):
 
 
 class Trials:
-    """The file compiled again with a change, to ask whether the compiler
-    takes it; the first compilation keeps what the includes bring."""
+    """The file compiled again with a change, within `unit` (the file
+    itself, or the unit that includes it and so instantiates its
+    templates), to ask whether the compiler takes it; the first
+    compilation keeps what the includes bring."""
 
-    def __init__(self, path, source, index, arguments):
+    def __init__(self, path, source, index, arguments, unit=None):
         self.path, self.source, self.index, self.arguments = str(path), source, index, arguments
+        self.unit_path = str(unit or path)
         self.unit = None
 
     def compiles(self, changed):
         text = changed.decode("utf-8")
         if self.unit is None:
-            self.unit = self.index.parse(self.path, args=self.arguments, unsaved_files=[(self.path, text)],
+            self.unit = self.index.parse(self.unit_path, args=self.arguments, unsaved_files=[(self.path, text)],
                                          options=cindex.TranslationUnit.PARSE_PRECOMPILED_PREAMBLE)
         else:
             self.unit.reparse(unsaved_files=[(self.path, text)])
@@ -770,16 +779,17 @@ def change_of(name, edits, lines, tokens, function, shared):
     return Change(name, first + 1, original, changed, function, start, end, replacement, shared)
 
 
-def changes_in(name, source, path, index=None, arguments=COMPILER_ARGUMENTS):
+def changes_in(name, source, path, index=None, arguments=COMPILER_ARGUMENTS, including_unit=None):
     """Every change of the source `name`, whose bytes are `source` and
-    which the compiler reads at `path` with `arguments`, each once, in the
-    order of the file."""
+    which the compiler reads at `path` with `arguments` (within
+    `including_unit`, when a change is tried), each once, in the order
+    of the file."""
     index = index or load_libclang()
     unit = compiled(path, index, arguments)
     found, holders, tokens = edits_in(unit, path, source)
     names, shared = unique_names(holders)
     lines = Lines(source)
-    trials = Trials(path, source, index, arguments)
+    trials = Trials(path, source, index, arguments, including_unit)
     changes = {}
     for each in found:
         usr = each.holder.get_usr() if each.holder is not None else ""
@@ -876,6 +886,12 @@ class BuildFlags:
             if path in self.included_by(unit):
                 return unit
         return units[0]
+
+    def including_unit(self, path):
+        """The unit that compiles the file at `path`, itself or one that
+        includes it; None when there is none."""
+        unit = self.unit_for(path)
+        return unit if unit == path.resolve() or path.resolve() in self.included_by(unit) else None
 
     def included_by(self, unit):
         if unit not in self.included:
@@ -1653,7 +1669,9 @@ def check_in(folder, options, started):
         for name in names:
             refuse_unreadable_conditions(name, originals[name], *flags.unreadable_macros(ROOT / name))
         for name in names:
-            changes.extend(changes_in(name, originals[name], ROOT / name, index, flags.arguments_for(ROOT / name)))
+            path = ROOT / name
+            changes.extend(changes_in(name, originals[name], path, index, flags.arguments_for(path),
+                                      flags.including_unit(path)))
             STOP.raise_if_set()
     wrong = wrong_entries(equivalents, changes, names, sources)
     if options.list:

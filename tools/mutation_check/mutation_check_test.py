@@ -166,6 +166,22 @@ inline bool more(Money a, Money b) {
             4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
             10: {"return b <= a + b * 2;", "return b > a + b * 2;", "return b >= a + b * 2;", "return b == a + b * 2;",
                  "return b != a + b * 2;", "return b < a - b * 2;", "return b < a + b * 3;", "return b < a + b * 1;"}}),
+        # A template's operator on its parameters, tried on its instantiations.
+        "DependentOperators": ("""\
+struct Money {
+    int cents;
+    friend Money operator-(Money a, Money b) { return Money{a.cents}; }
+};
+template <class T> T difference(T a, T b) {
+    return a - b;
+}
+template <class T> bool smaller(T a, T b) {
+    return a < b;
+}
+inline int use(Money a, int b) { return difference(a, a).cents * smaller(b, b); }
+""", {
+            9: {"return a <= b;", "return a > b;", "return a >= b;", "return a == b;", "return a != b;"},
+            11: {"inline int use(Money a, int b) { return difference(a, a).cents / smaller(b, b); }"}}),
         "LoopsIncrementsAndStatements": ("""\
 inline int g(int n, bool done) {
     int count = 0;
@@ -370,6 +386,23 @@ inline int compiler() { return 4; }
             changes = check.changes_in("src/header.hpp", header.read_bytes(), header, index,
                                        check.BuildFlags(root, index).arguments_for(header))
         self.assertEqual(sorted({change.number for change in changes}), [2, 7])
+
+    def test_a_templates_operator_is_tried_on_the_units_instantiations(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"include/header.hpp": b"template <class T> T difference(T a, T b) { return a - b; }\n",
+                             "unit.cpp": b'#include "header.hpp"\n'
+                                         b"struct Money { int cents; friend Money operator-(Money a, Money) "
+                                         b"{ return a; } };\n"
+                                         b"int main() { return difference(Money{1}, Money{1}).cents; }\n"})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": "unit.cpp", "command": "g++ -std=gnu++20 -Iinclude -c unit.cpp"}]))
+            index = check.load_libclang()
+            header = root / "include/header.hpp"
+            flags = check.BuildFlags(root, index)
+            changes = check.changes_in("src/header.hpp", header.read_bytes(), header, index,
+                                       flags.arguments_for(header), flags.including_unit(header))
+        self.assertEqual(changes, [])
 
     # What g++ and libclang tell apart: GCC's version, a language feature,
     # a macro of Clang's own; NDEBUG, the build's flags, and Clang's names
