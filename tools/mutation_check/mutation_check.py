@@ -50,8 +50,9 @@ The changes, each made alone:
   - a floating constant moved by one either way where that changes its
     value, never below 0, with its suffix;
   - `true` and `false` swapped;
-  - a statement of a block deleted: an expression, `break` or `continue`
-    (never a declaration or a return).
+  - a statement of a block, or one after a label (`case`, `default`, a
+    name), deleted: an expression, `break` or `continue` (never a
+    declaration or a return); after a label, its `;` stays.
 
 The check copies the work tree as it is (what git tracks and the
 untracked files it does not ignore) into N throwaway copies (by default
@@ -524,16 +525,17 @@ def condition_negated(cursor, tokens):
     return [[Edit(start, start, b"!("), Edit(end, end, b")")]]
 
 
-def statement_deleted(cursor, tokens):
+def statement_deleted(cursor, tokens, labelled=False):
     """A statement of a block deleted with its `;`: an expression, or a
-    `break` or `continue`; never a declaration or a `return`."""
+    `break` or `continue`; never a declaration or a `return`. A labelled
+    one keeps its `;`, since a label needs a statement after it."""
     deletable = cursor.kind.is_expression() or \
         cursor.kind in (cindex.CursorKind.BREAK_STMT, cindex.CursorKind.CONTINUE_STMT)
     start, end = span(cursor)
     semicolon = tokens.after(end)
     if not deletable or semicolon is None or semicolon.spelling != ";":
         return []
-    return [[Edit(start, semicolon.end, b"")]]
+    return [[Edit(start, semicolon.start if labelled else semicolon.end, b"")]]
 
 
 # What may hold a change, by which the list names it: the innermost
@@ -729,6 +731,9 @@ def edits_in(unit, path, source):
             add(condition_negated(child, tokens), inner)
         if parent.kind == kind.COMPOUND_STMT:
             add(statement_deleted(child, tokens), inner)
+        elif parent.kind in (kind.CASE_STMT, kind.DEFAULT_STMT, kind.LABEL_STMT):
+            # A case's value is followed by its `:`, so only the statement goes.
+            add(statement_deleted(child, tokens, labelled=True), inner)
 
     visit(unit.cursor, [])
     return found, holders, tokens

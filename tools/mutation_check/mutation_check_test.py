@@ -213,6 +213,32 @@ inline int g(int n, bool done) {
             10: {"done = false;", ""},
             13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
             14: {""}}),
+        # A labelled statement keeps its `;`: a label needs one after it.
+        "LabelledStatements": ("""\
+inline int h(int value) {
+    int result = 0;
+    switch (value) {
+    case 1:
+    case 2: result += 5; break;
+    default: result--;
+    }
+    if (result > 0) {
+        goto done;
+    }
+done:
+    result++;
+    return result;
+}
+""", {
+            2: {"int result = 1;"},
+            4: {"case 0:", "case 2:"},
+            5: {"case 1: result += 5; break;", "case 3: result += 5; break;", "case 2: result -= 5; break;",
+                "case 2: result += 6; break;", "case 2: result += 4; break;", "case 2: ; break;",
+                "case 2: result += 5;"},
+            6: {"default: result++;", "default: ;"},
+            8: {"if (result <= 0) {", "if (result < 0) {", "if (result >= 0) {", "if (result == 0) {",
+                "if (result != 0) {", "if (result > 1) {", "if (!(result > 0)) {"},
+            12: {"result--;", ";"}}),
         "ConstantsOfEveryForm": ("""\
 inline unsigned long long constants() {
     return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;
