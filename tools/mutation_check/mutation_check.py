@@ -20,7 +20,9 @@ GCC's version, under which glibc's headers use what Clang lacks). A file
 whose #if, #ifdef, #ifndef or #elif names a macro that libclang cannot
 take so (GCC's version, a language feature's __cpp_ macro, one that the
 compiler and libclang do not define alike) is refused, naming its line
-and the macro, before anything is copied. So the branches of #if that
+and the macro, before anything is copied; so is a header whose
+condition names a macro that the unit including it defines before the
+#include, since the header is read alone. So the branches of #if that
 the build compiles are the ones changed. Only
 what it compiles is changed, exactly where the compiler sees each
 operator, literal and condition; never a comment, a literal's text, a
@@ -899,11 +901,30 @@ class BuildFlags:
         return unit if unit == path.resolve() or path.resolve() in self.included_by(unit) else None
 
     def included_by(self, unit):
+        """The files that `unit` includes, each with the macros that the
+        unit's own file defines before it is first included."""
         if unit not in self.included:
             compiled_unit = compiled(unit, self.index, self.reader_arguments(unit))
-            self.included[unit] = {pathlib.Path(inclusion.include.name).resolve()
-                                   for inclusion in compiled_unit.get_includes()}
+            definitions = [(cursor.extent.start.offset, cursor.spelling)
+                           for cursor in compiled_unit.cursor.get_children()
+                           if cursor.kind == cindex.CursorKind.MACRO_DEFINITION and
+                           cursor.location.file is not None and cursor.location.file.name == str(unit)]
+            included, directive = {}, 0
+            for inclusion in compiled_unit.get_includes():
+                if inclusion.depth == 1:
+                    directive = inclusion.location.offset
+                included.setdefault(pathlib.Path(inclusion.include.name).resolve(),
+                                    {name for offset, name in definitions if offset < directive})
+            self.included[unit] = included
         return self.included[unit]
+
+    def defined_before(self, path):
+        """The macros that the unit including the header at `path` defines
+        before it, which a reading of the header alone does not see."""
+        unit = self.including_unit(path)
+        if unit is None or unit == path.resolve():
+            return set()
+        return self.included_by(unit)[path.resolve()]
 
     def reader_arguments(self, unit):
         arguments, directory = self.commands[unit]
@@ -984,6 +1005,24 @@ def refuse_unreadable_conditions(name, source, unreadable, compiler):
     """Refuses the file when a condition of its preprocessor names a macro
     whose value libclang cannot take from the build's compiler, since it
     would read another branch than the build compiles."""
+    for line, macro in condition_macros(source):
+        if macro in unreadable or macro.startswith(FEATURE_MACRO_PREFIX):
+            raise Refused(f"{name}:{line}: its condition names {macro}, whose value libclang "
+                          f"cannot take from {compiler}")
+
+
+def refuse_conditions_on_the_unit(name, source, defined_before):
+    """Refuses a header whose condition names a macro that its including
+    unit defines before including it: the header is read alone."""
+    for line, macro in condition_macros(source):
+        if macro in defined_before:
+            raise Refused(f"{name}:{line}: its condition names {macro}, which the unit that includes it "
+                          f"defines before it")
+
+
+def condition_macros(source):
+    """Each name in a condition of the source's preprocessor, with the
+    line of its directive."""
     text = source.decode("utf-8", "replace").replace("\r\n", "\n").replace("\r", "\n")
     lines = text.split("\n")
     number = 0
@@ -997,9 +1036,7 @@ def refuse_unreadable_conditions(name, source, unreadable, compiler):
         if directive is None:
             continue
         for macro in re.findall(r"\b[A-Za-z_]\w*\b", directive.group("condition")):
-            if macro in unreadable or macro.startswith(FEATURE_MACRO_PREFIX):
-                raise Refused(f"{name}:{first + 1}: its condition names {macro}, whose value libclang "
-                              f"cannot take from {compiler}")
+            yield first + 1, macro
 
 
 # The list of changes that no input can tell from the program
@@ -1673,6 +1710,7 @@ def check_in(folder, options, started):
         flags = BuildFlags(configure_for_compile_commands(folder / "compile-commands"), index)
         for name in names:
             refuse_unreadable_conditions(name, originals[name], *flags.unreadable_macros(ROOT / name))
+            refuse_conditions_on_the_unit(name, originals[name], flags.defined_before(ROOT / name))
         for name in names:
             path = ROOT / name
             changes.extend(changes_in(name, originals[name], path, index, flags.arguments_for(path),

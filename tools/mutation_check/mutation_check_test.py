@@ -430,6 +430,27 @@ inline int compiler() { return 4; }
                                        flags.arguments_for(header), flags.including_unit(header))
         self.assertEqual(changes, [])
 
+    def test_a_header_on_what_its_unit_defines_before_it_is_refused(self):
+        # WIDE is defined before the header that includes wide.hpp, LATE after.
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"include/wide.hpp": b"#pragma once\n#ifdef LATE\n#endif\n#ifdef WIDE\n#endif\n",
+                             "include/late.hpp": b"#pragma once\n#ifdef LATE\n#endif\n",
+                             "include/outer.hpp": b'#include "wide.hpp"\n',
+                             "unit.cpp": b'#define WIDE\n#include "outer.hpp"\n#include "late.hpp"\n#define LATE\n'
+                                         b"int main() { return 0; }\n"})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": "unit.cpp", "command": "g++ -std=gnu++20 -Iinclude -c unit.cpp"}]))
+            flags = check.BuildFlags(root, check.load_libclang())
+            for header in ("late.hpp", "outer.hpp"):
+                path = root / "include" / header
+                check.refuse_conditions_on_the_unit(f"src/{header}", path.read_bytes(), flags.defined_before(path))
+            wide = root / "include/wide.hpp"
+            with self.assertRaises(check.Refused) as refused:
+                check.refuse_conditions_on_the_unit("src/wide.hpp", wide.read_bytes(), flags.defined_before(wide))
+        self.assertEqual(str(refused.exception),
+                         "src/wide.hpp:4: its condition names WIDE, which the unit that includes it defines before it")
+
     # What g++ and libclang tell apart: GCC's version, a language feature,
     # a macro of Clang's own; NDEBUG, the build's flags, and Clang's names
     # for itself, which are undefined, are read as g++ reads them.
