@@ -437,7 +437,8 @@ inline int compiler() { return 4; }
             make_tree(root, {"include/wide.hpp": b"#pragma once\n#ifdef LATE\n#endif\n#ifdef WIDE\n#endif\n",
                              "include/late.hpp": b"#pragma once\n#ifdef LATE\n#endif\n",
                              "include/outer.hpp": b'#include "wide.hpp"\n',
-                             "unit.cpp": b'#define WIDE\n#include "outer.hpp"\n#include "late.hpp"\n#define LATE\n'
+                             "unit.cpp": b"// Past the offset of outer.hpp's #include: only the unit's own count.\n"
+                                         b'#define WIDE\n#include "outer.hpp"\n#include "late.hpp"\n#define LATE\n'
                                          b"int main() { return 0; }\n"})
             (root / "compile_commands.json").write_text(json.dumps([
                 {"directory": folder, "file": "unit.cpp", "command": "g++ -std=gnu++20 -Iinclude -c unit.cpp"}]))
