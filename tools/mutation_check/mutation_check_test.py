@@ -1066,12 +1066,22 @@ class TinyRun(unittest.TestCase):
         self.assertEqual((sorted(path.name for path in (self.root / "src").iterdir()), list(self.temporary.iterdir())),
                          (["empty.hpp", "larger.hpp", "twice.hpp"], []))
 
-    def test_a_condition_libclang_cannot_read_stops_the_run_in_one_line(self):
-        (self.root / "src/gcc.hpp").write_text("#pragma once\n#if __GNUC__ >= 5\n#endif\n")
-        run = self.run_check("src/gcc.hpp")
-        self.assertEqual((run.returncode, run.stdout, run.stderr.splitlines(), list(self.temporary.iterdir())),
-                         (2, "", ["tools/mutation-check: src/gcc.hpp:2: its condition names __GNUC__, whose value"
-                                  " libclang cannot take from /usr/bin/c++"], []))
+    def test_a_condition_the_check_would_misread_stops_the_run_in_one_line(self):
+        cases = {
+            "GccsVersion": ("#pragma once\n#if __GNUC__ >= 5\n#endif\n", "",
+                            "its condition names __GNUC__, whose value libclang cannot take from /usr/bin/c++"),
+            "WhatTheUnitDefinesBeforeIt": ("#pragma once\n#ifdef WIDE\n#endif\n", "#define WIDE\n",
+                                           "its condition names WIDE, which the unit that includes it defines"
+                                           " before it"),
+        }
+        unit = (self.root / "check.cpp").read_text()
+        for name, (header, before, refusal) in cases.items():
+            with self.subTest(name):
+                (self.root / "src/read.hpp").write_text(header)
+                (self.root / "check.cpp").write_text(before + '#include "read.hpp"\n' + unit)
+                run = self.run_check("src/read.hpp")
+                self.assertEqual((run.returncode, run.stdout, run.stderr.splitlines(), list(self.temporary.iterdir())),
+                                 (2, "", [f"tools/mutation-check: src/read.hpp:2: {refusal}"], []))
 
     def test_a_table_the_list_does_not_know_is_refused_by_name(self):
         (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
