@@ -1083,6 +1083,16 @@ class TinyRun(unittest.TestCase):
                 self.assertEqual((run.returncode, run.stdout, run.stderr.splitlines(), list(self.temporary.iterdir())),
                                  (2, "", [f"tools/mutation-check: src/read.hpp:2: {refusal}"], []))
 
+    def test_a_templates_operator_is_tried_where_its_unit_instantiates_it(self):
+        (self.root / "src/difference.hpp").write_text(
+            "#pragma once\ntemplate <class T> T difference(T a, T b) { return a - b; }\n")
+        unit = (self.root / "check.cpp").read_text()
+        (self.root / "check.cpp").write_text(
+            '#include "difference.hpp"\nstruct Money { int cents; friend Money operator-(Money a, Money) '
+            '{ return a; } };\ninline int spent() { return difference(Money{1}, Money{1}).cents; }\n' + unit)
+        run = self.run_check("--list", "src/difference.hpp")
+        self.assertEqual((run.returncode, run.stdout), (0, "0 changes\n"), run.stdout + run.stderr)
+
     def test_a_table_the_list_does_not_know_is_refused_by_name(self):
         (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
             '[[chnage]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
