@@ -16,8 +16,14 @@ read with the flags of its compile command (-D, -U, -I, -std and the
 like), a header with those of the first unit that includes it (one of
 src/ first; of the first unit when none does), and with the predefined
 macros of that command's compiler where libclang can take them (all but
-GCC's version, under which glibc's headers use what Clang lacks). So
-the branches of #if that the build compiles are the ones changed. Only
+GCC's version, under which glibc's headers use what Clang lacks). A file
+whose #if, #ifdef, #ifndef or #elif names a macro that libclang cannot
+take so (GCC's version, a language feature's __cpp_ macro, one that the
+compiler and libclang do not define alike) is refused, naming its line
+and the macro, before anything is copied; so is a header whose
+condition names a macro that the unit including it defines before the
+#include, since the header is read alone. So the branches of #if that
+the build compiles are the ones changed. Only
 what it compiles is changed, exactly where the compiler sees each
 operator, literal and condition; never a comment, a literal's text, a
 directive, a block that the preprocessor skips, or code that a macro
@@ -28,7 +34,10 @@ The changes, each made alone:
   - a comparison (<, <=, >, >=, ==, !=) replaced by each of the others;
   - an operator swapped: + and -, * and /, % to /, && and ||, & and |,
     << and >>, += and -=, *= to /=, <<= and >>=; built in, or overloaded
-    where the compiler takes the other operator for those operands;
+    where the compiler takes the other operator for those operands (for
+    an operator of a template on its parameters, the compiler is asked
+    on the instantiations of the unit that compiles the file: of the
+    file itself, or of the unit that includes a header);
   - the condition of `if`, `while`, `do ... while` or `for` negated;
   - a `!` dropped, a unary `-` dropped;
   - prefix or postfix `++` and `--` swapped;
@@ -43,8 +52,9 @@ The changes, each made alone:
   - a floating constant moved by one either way where that changes its
     value, never below 0, with its suffix;
   - `true` and `false` swapped;
-  - a statement of a block deleted: an expression, `break` or `continue`
-    (never a declaration or a return).
+  - a statement of a block, or one after a label (`case`, `default`, a
+    name), deleted: an expression, `break` or `continue` (never a
+    declaration or a return); after a label, its `;` stays.
 
 The check copies the work tree as it is (what git tracks and the
 untracked files it does not ignore) into N throwaway copies (by default
@@ -517,16 +527,17 @@ def condition_negated(cursor, tokens):
     return [[Edit(start, start, b"!("), Edit(end, end, b")")]]
 
 
-def statement_deleted(cursor, tokens):
+def statement_deleted(cursor, tokens, labelled=False):
     """A statement of a block deleted with its `;`: an expression, or a
-    `break` or `continue`; never a declaration or a `return`."""
+    `break` or `continue`; never a declaration or a `return`. A labelled
+    one keeps its `;`, since a label needs a statement after it."""
     deletable = cursor.kind.is_expression() or \
         cursor.kind in (cindex.CursorKind.BREAK_STMT, cindex.CursorKind.CONTINUE_STMT)
     start, end = span(cursor)
     semicolon = tokens.after(end)
     if not deletable or semicolon is None or semicolon.spelling != ";":
         return []
-    return [[Edit(start, semicolon.end, b"")]]
+    return [[Edit(start, semicolon.start if labelled else semicolon.end, b"")]]
 
 
 # What may hold a change, by which the list names it: the innermost
@@ -704,7 +715,10 @@ def edits_in(unit, path, source):
             token = binary_operator(child, tokens)
             if token is not None and token not in operator_tokens:
                 operator_tokens.add(token)
-                add(operator_changes(token), inner, child.kind == kind.CALL_EXPR)
+                # An overloaded operator, or one of a template whose operands
+                # are of its parameters, may have no other for those operands.
+                dependent = child.type.kind == cindex.TypeKind.DEPENDENT
+                add(operator_changes(token), inner, child.kind == kind.CALL_EXPR or dependent)
         if child.kind == kind.CALL_EXPR:
             add(call_replaced_by_its_arguments(child, tokens, source), inner)
         if child.kind == kind.UNARY_OPERATOR:
@@ -719,23 +733,29 @@ def edits_in(unit, path, source):
             add(condition_negated(child, tokens), inner)
         if parent.kind == kind.COMPOUND_STMT:
             add(statement_deleted(child, tokens), inner)
+        elif parent.kind in (kind.CASE_STMT, kind.DEFAULT_STMT, kind.LABEL_STMT):
+            # A case's value is followed by its `:`, so only the statement goes.
+            add(statement_deleted(child, tokens, labelled=True), inner)
 
     visit(unit.cursor, [])
     return found, holders, tokens
 
 
 class Trials:
-    """The file compiled again with a change, to ask whether the compiler
-    takes it; the first compilation keeps what the includes bring."""
+    """The file compiled again with a change, within `unit` (the file
+    itself, or the unit that includes it and so instantiates its
+    templates), to ask whether the compiler takes it; the first
+    compilation keeps what the includes bring."""
 
-    def __init__(self, path, source, index, arguments):
+    def __init__(self, path, source, index, arguments, unit=None):
         self.path, self.source, self.index, self.arguments = str(path), source, index, arguments
+        self.unit_path = str(unit or path)
         self.unit = None
 
     def compiles(self, changed):
         text = changed.decode("utf-8")
         if self.unit is None:
-            self.unit = self.index.parse(self.path, args=self.arguments, unsaved_files=[(self.path, text)],
+            self.unit = self.index.parse(self.unit_path, args=self.arguments, unsaved_files=[(self.path, text)],
                                          options=cindex.TranslationUnit.PARSE_PRECOMPILED_PREAMBLE)
         else:
             self.unit.reparse(unsaved_files=[(self.path, text)])
@@ -766,16 +786,17 @@ def change_of(name, edits, lines, tokens, function, shared):
     return Change(name, first + 1, original, changed, function, start, end, replacement, shared)
 
 
-def changes_in(name, source, path, index=None, arguments=COMPILER_ARGUMENTS):
+def changes_in(name, source, path, index=None, arguments=COMPILER_ARGUMENTS, including_unit=None):
     """Every change of the source `name`, whose bytes are `source` and
-    which the compiler reads at `path` with `arguments`, each once, in the
-    order of the file."""
+    which the compiler reads at `path` with `arguments` (within
+    `including_unit`, when a change is tried), each once, in the order
+    of the file."""
     index = index or load_libclang()
     unit = compiled(path, index, arguments)
     found, holders, tokens = edits_in(unit, path, source)
     names, shared = unique_names(holders)
     lines = Lines(source)
-    trials = Trials(path, source, index, arguments)
+    trials = Trials(path, source, index, arguments, including_unit)
     changes = {}
     for each in found:
         usr = each.holder.get_usr() if each.holder is not None else ""
@@ -854,26 +875,56 @@ class BuildFlags:
             raise Refused("the test preset compiles no C++ source, by its compile commands")
         self.included = {}
         self.predefined = {}
+        self.unreadable = {}
+        self.asked = {}
 
     def arguments_for(self, path):
         """The arguments that read the file at `path` as the build does:
         its own unit's; for a header, the first unit's that includes it,
         one of src/ first; else the first unit's."""
+        return self.reader_arguments(self.unit_for(path))
+
+    def unit_for(self, path):
         path = path.resolve()
         if path in self.commands:
-            return self.reader_arguments(path)
+            return path
         units = sorted(self.commands, key=lambda unit: (not unit.is_relative_to(ROOT / "src"), str(unit)))
         for unit in units:
             if path in self.included_by(unit):
-                return self.reader_arguments(unit)
-        return self.reader_arguments(units[0])
+                return unit
+        return units[0]
+
+    def including_unit(self, path):
+        """The unit that compiles the file at `path`, itself or one that
+        includes it; None when there is none."""
+        unit = self.unit_for(path)
+        return unit if unit == path.resolve() or path.resolve() in self.included_by(unit) else None
 
     def included_by(self, unit):
+        """The files that `unit` includes, each with the macros that the
+        unit's own file defines before it is first included."""
         if unit not in self.included:
             compiled_unit = compiled(unit, self.index, self.reader_arguments(unit))
-            self.included[unit] = {pathlib.Path(inclusion.include.name).resolve()
-                                   for inclusion in compiled_unit.get_includes()}
+            definitions = [(cursor.extent.start.offset, cursor.spelling)
+                           for cursor in compiled_unit.cursor.get_children()
+                           if cursor.kind == cindex.CursorKind.MACRO_DEFINITION and
+                           cursor.location.file is not None and cursor.location.file.name == str(unit)]
+            included, directive = {}, 0
+            for inclusion in compiled_unit.get_includes():
+                if inclusion.depth == 1:
+                    directive = inclusion.location.offset
+                included.setdefault(pathlib.Path(inclusion.include.name).resolve(),
+                                    {name for offset, name in definitions if offset < directive})
+            self.included[unit] = included
         return self.included[unit]
+
+    def defined_before(self, path):
+        """The macros that the unit including the header at `path` defines
+        before it, which a reading of the header alone does not see."""
+        unit = self.including_unit(path)
+        if unit is None or unit == path.resolve():
+            return set()
+        return self.included_by(unit)[path.resolve()]
 
     def reader_arguments(self, unit):
         arguments, directory = self.commands[unit]
@@ -897,6 +948,7 @@ class BuildFlags:
         asked = [arguments[0]] + [argument for argument in arguments[1:]
                                   if argument.startswith(("-std=", "-f", "-m", "-O"))]
         key = tuple(asked)
+        self.asked[unit] = key
         if key not in self.predefined:
             try:
                 said = subprocess.run(asked + ["-dM", "-E", "-x", "c++", os.devnull], cwd=directory,
@@ -905,18 +957,86 @@ class BuildFlags:
                 raise Refused(f"cannot ask {arguments[0]} for its predefined macros: {error}") from error
             if said.returncode != 0:
                 raise Refused(f"cannot ask {arguments[0]} for its predefined macros: {said.stderr.strip()}")
-            options, names = [], set()
+            options, names, kept = [], set(), set()
             for line in said.stdout.splitlines():
                 macro = PREDEFINED_MACRO.fullmatch(line)
-                if macro is None or macro.group("name") in KEPT_COMPILER_MACROS or \
+                if macro is None:
+                    continue
+                if macro.group("name") in KEPT_COMPILER_MACROS or \
                         macro.group("name").startswith(KEPT_COMPILER_MACRO_PREFIXES):
+                    kept.add(macro.group("name"))
                     continue
                 names.add(macro.group("name"))
                 options.append(f"-D{macro.group('name')}{macro.group('parameters') or ''}={macro.group('value') or ''}")
-            if "__clang__" not in names:
-                options += [f"-U{name}" for name in CLANG_NAMES]
-            self.predefined[key] = options + ["-Wno-macro-redefined", "-Wno-builtin-macro-redefined"]
+            undefined = set() if "__clang__" in names else set(CLANG_NAMES)
+            options += [f"-U{name}" for name in sorted(undefined)]
+            options += ["-Wno-macro-redefined", "-Wno-builtin-macro-redefined"]
+            clangs_own = self.libclang_macros(options) - names - undefined
+            self.predefined[key] = options
+            self.unreadable[key] = (kept | clangs_own, arguments[0])
         return self.predefined[key]
+
+    def libclang_macros(self, options):
+        """The names that libclang's own preprocessor defines, given
+        `options` (a name that an option undefines among them)."""
+        unit = self.index.parse("probe.cpp", args=["-x", "c++"] + options, unsaved_files=[("probe.cpp", "")],
+                                options=cindex.TranslationUnit.PARSE_DETAILED_PROCESSING_RECORD)
+        return {cursor.spelling for cursor in unit.cursor.get_children()
+                if cursor.kind == cindex.CursorKind.MACRO_DEFINITION and cursor.location.file is None}
+
+    def unreadable_macros(self, path):
+        """The macros whose value libclang cannot take from the compiler
+        that builds the file at `path`, and that compiler: the ones it is
+        not given (GCC's version, the language features) and the ones of
+        its own that the compiler lacks."""
+        unit = self.unit_for(path)
+        self.compiler_macros(unit)
+        return self.unreadable[self.asked[unit]]
+
+
+CONDITION_DIRECTIVE = re.compile(r"^[ \t]*#[ \t]*(?:if|ifdef|ifndef|elif|elifdef|elifndef)\b(?P<condition>.*)")
+# A language feature's macro: libclang has its own for those it knows,
+# and a condition on one that neither compiler has may be on g++'s next.
+FEATURE_MACRO_PREFIX = "__cpp_"
+COMMENT = re.compile(r"/\*.*?\*/|//.*", re.DOTALL)
+
+
+def refuse_unreadable_conditions(name, source, unreadable, compiler):
+    """Refuses the file when a condition of its preprocessor names a macro
+    whose value libclang cannot take from the build's compiler, since it
+    would read another branch than the build compiles."""
+    for line, macro in condition_macros(source):
+        if macro in unreadable or macro.startswith(FEATURE_MACRO_PREFIX):
+            raise Refused(f"{name}:{line}: its condition names {macro}, whose value libclang "
+                          f"cannot take from {compiler}")
+
+
+def refuse_conditions_on_the_unit(name, source, defined_before):
+    """Refuses a header whose condition names a macro that its including
+    unit defines before including it: the header is read alone."""
+    for line, macro in condition_macros(source):
+        if macro in defined_before:
+            raise Refused(f"{name}:{line}: its condition names {macro}, which the unit that includes it "
+                          f"defines before it")
+
+
+def condition_macros(source):
+    """Each name in a condition of the source's preprocessor, with the
+    line of its directive."""
+    text = source.decode("utf-8", "replace").replace("\r\n", "\n").replace("\r", "\n")
+    lines = text.split("\n")
+    number = 0
+    while number < len(lines):
+        first, line = number, lines[number]
+        while line.endswith("\\") and number + 1 < len(lines):
+            number += 1
+            line = line[:-1] + lines[number]
+        number += 1
+        directive = CONDITION_DIRECTIVE.match(COMMENT.sub(" ", line))
+        if directive is None:
+            continue
+        for macro in re.findall(r"\b[A-Za-z_]\w*\b", directive.group("condition")):
+            yield first + 1, macro
 
 
 # The list of changes that no input can tell from the program
@@ -1589,7 +1709,12 @@ def check_in(folder, options, started):
         index = load_libclang()
         flags = BuildFlags(configure_for_compile_commands(folder / "compile-commands"), index)
         for name in names:
-            changes.extend(changes_in(name, originals[name], ROOT / name, index, flags.arguments_for(ROOT / name)))
+            refuse_unreadable_conditions(name, originals[name], *flags.unreadable_macros(ROOT / name))
+            refuse_conditions_on_the_unit(name, originals[name], flags.defined_before(ROOT / name))
+        for name in names:
+            path = ROOT / name
+            changes.extend(changes_in(name, originals[name], path, index, flags.arguments_for(path),
+                                      flags.including_unit(path)))
             STOP.raise_if_set()
     wrong = wrong_entries(equivalents, changes, names, sources)
     if options.list:

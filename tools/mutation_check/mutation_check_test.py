@@ -166,6 +166,22 @@ inline bool more(Money a, Money b) {
             4: {"friend Money operator+(Money a, Money b) { return Money{a.cents - b.cents}; }"},
             10: {"return b <= a + b * 2;", "return b > a + b * 2;", "return b >= a + b * 2;", "return b == a + b * 2;",
                  "return b != a + b * 2;", "return b < a - b * 2;", "return b < a + b * 3;", "return b < a + b * 1;"}}),
+        # A template's operator on its parameters, tried on its instantiations.
+        "DependentOperators": ("""\
+struct Money {
+    int cents;
+    friend Money operator-(Money a, Money b) { return Money{a.cents}; }
+};
+template <class T> T difference(T a, T b) {
+    return a - b;
+}
+template <class T> bool smaller(T a, T b) {
+    return a < b;
+}
+inline int use(Money a, int b) { return difference(a, a).cents * smaller(b, b); }
+""", {
+            9: {"return a <= b;", "return a > b;", "return a >= b;", "return a == b;", "return a != b;"},
+            11: {"inline int use(Money a, int b) { return difference(a, a).cents / smaller(b, b); }"}}),
         "LoopsIncrementsAndStatements": ("""\
 inline int g(int n, bool done) {
     int count = 0;
@@ -197,6 +213,32 @@ inline int g(int n, bool done) {
             10: {"done = false;", ""},
             13: {"count -= 2; // a note", "count += 3; // a note", "count += 1; // a note", ""},
             14: {""}}),
+        # A labelled statement keeps its `;`: a label needs one after it.
+        "LabelledStatements": ("""\
+inline int h(int value) {
+    int result = 0;
+    switch (value) {
+    case 1:
+    case 2: result += 5; break;
+    default: result--;
+    }
+    if (result > 0) {
+        goto done;
+    }
+done:
+    result++;
+    return result;
+}
+""", {
+            2: {"int result = 1;"},
+            4: {"case 0:", "case 2:"},
+            5: {"case 1: result += 5; break;", "case 3: result += 5; break;", "case 2: result -= 5; break;",
+                "case 2: result += 6; break;", "case 2: result += 4; break;", "case 2: ; break;",
+                "case 2: result += 5;"},
+            6: {"default: result++;", "default: ;"},
+            8: {"if (result <= 0) {", "if (result < 0) {", "if (result >= 0) {", "if (result == 0) {",
+                "if (result != 0) {", "if (result > 1) {", "if (!(result > 0)) {"},
+            12: {"result--;", ";"}}),
         "ConstantsOfEveryForm": ("""\
 inline unsigned long long constants() {
     return 0x1F * 017 * 0b101 * 10u * 1LL * 1'000 * 0xFFFF'FFFF * 0;
@@ -370,6 +412,78 @@ inline int compiler() { return 4; }
             changes = check.changes_in("src/header.hpp", header.read_bytes(), header, index,
                                        check.BuildFlags(root, index).arguments_for(header))
         self.assertEqual(sorted({change.number for change in changes}), [2, 7])
+
+    def test_a_templates_operator_is_tried_on_the_units_instantiations(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"include/header.hpp": b"template <class T> T difference(T a, T b) { return a - b; }\n",
+                             "unit.cpp": b'#include "header.hpp"\n'
+                                         b"struct Money { int cents; friend Money operator-(Money a, Money) "
+                                         b"{ return a; } };\n"
+                                         b"int main() { return difference(Money{1}, Money{1}).cents; }\n"})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": "unit.cpp", "command": "g++ -std=gnu++20 -Iinclude -c unit.cpp"}]))
+            index = check.load_libclang()
+            header = root / "include/header.hpp"
+            flags = check.BuildFlags(root, index)
+            changes = check.changes_in("src/header.hpp", header.read_bytes(), header, index,
+                                       flags.arguments_for(header), flags.including_unit(header))
+        self.assertEqual(changes, [])
+
+    def test_a_header_on_what_its_unit_defines_before_it_is_refused(self):
+        # WIDE is defined before the header that includes wide.hpp, LATE after.
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"include/wide.hpp": b"#pragma once\n#ifdef LATE\n#endif\n#ifdef WIDE\n#endif\n",
+                             "include/late.hpp": b"#pragma once\n#ifdef LATE\n#endif\n",
+                             "include/outer.hpp": b'#include "wide.hpp"\n',
+                             "unit.cpp": b"// Past the offset of outer.hpp's #include: only the unit's own count.\n"
+                                         b'#define WIDE\n#include "outer.hpp"\n#include "late.hpp"\n#define LATE\n'
+                                         b"int main() { return 0; }\n"})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": "unit.cpp", "command": "g++ -std=gnu++20 -Iinclude -c unit.cpp"}]))
+            flags = check.BuildFlags(root, check.load_libclang())
+            for header in ("late.hpp", "outer.hpp"):
+                path = root / "include" / header
+                check.refuse_conditions_on_the_unit(f"src/{header}", path.read_bytes(), flags.defined_before(path))
+            wide = root / "include/wide.hpp"
+            with self.assertRaises(check.Refused) as refused:
+                check.refuse_conditions_on_the_unit("src/wide.hpp", wide.read_bytes(), flags.defined_before(wide))
+        self.assertEqual(str(refused.exception),
+                         "src/wide.hpp:4: its condition names WIDE, which the unit that includes it defines before it")
+
+    # What g++ and libclang tell apart: GCC's version, a language feature,
+    # a macro of Clang's own; NDEBUG, the build's flags, and Clang's names
+    # for itself, which are undefined, are read as g++ reads them.
+    CONDITIONS = {
+        "gcc_version": ("#if __GNUC__ >= 5\n#endif\n", "1: its condition names __GNUC__"),
+        "feature_after_a_continuation": ("// __GNUC__\n#if 0 /* __GNUC__ */ || \\\n defined(__cpp_consteval)\n#endif\n",
+                                         "2: its condition names __cpp_consteval"),
+        "clangs_own_in_an_elif": ("#if 0\n#elif defined __llvm__\n#endif\n", "2: its condition names __llvm__"),
+        "ifndef": ("#ifndef __LITTLE_ENDIAN__\n#endif\n", "1: its condition names __LITTLE_ENDIAN__"),
+        "gccs_own": ("#ifdef __GCC_DESTRUCTIVE_SIZE\n#endif\n", "1: its condition names __GCC_DESTRUCTIVE_SIZE"),
+        "feature_neither_has": ("#ifdef __cpp_no_such_feature\n#endif\n",
+                                "1: its condition names __cpp_no_such_feature"),
+        "what_both_read_alike": ("#if defined(NDEBUG) && !defined(__clang__) && __OPTIMIZE__\n#endif\n", None),
+    }
+
+    def test_a_condition_on_a_macro_libclang_cannot_take_is_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            make_tree(root, {"unit.cpp": b"int main() { return 0; }\n"})
+            (root / "compile_commands.json").write_text(json.dumps([
+                {"directory": folder, "file": "unit.cpp", "command": "g++ -DNDEBUG -O2 -std=gnu++20 -c unit.cpp"}]))
+            flags = check.BuildFlags(root, check.load_libclang())
+            unreadable = flags.unreadable_macros(root / "unit.cpp")
+        for case, (source, refusal) in self.CONDITIONS.items():
+            with self.subTest(case):
+                if refusal is None:
+                    check.refuse_unreadable_conditions("src/a.hpp", source.encode(), *unreadable)
+                    continue
+                with self.assertRaises(check.Refused) as refused:
+                    check.refuse_unreadable_conditions("src/a.hpp", source.encode(), *unreadable)
+                self.assertEqual(str(refused.exception),
+                                 f"src/a.hpp:{refusal}, whose value libclang cannot take from g++")
 
 
 SOURCE = """\
@@ -951,6 +1065,33 @@ class TinyRun(unittest.TestCase):
                                  run.stdout + run.stderr)
         self.assertEqual((sorted(path.name for path in (self.root / "src").iterdir()), list(self.temporary.iterdir())),
                          (["empty.hpp", "larger.hpp", "twice.hpp"], []))
+
+    def test_a_condition_the_check_would_misread_stops_the_run_in_one_line(self):
+        cases = {
+            "GccsVersion": ("#pragma once\n#if __GNUC__ >= 5\n#endif\n", "",
+                            "its condition names __GNUC__, whose value libclang cannot take from /usr/bin/c++"),
+            "WhatTheUnitDefinesBeforeIt": ("#pragma once\n#ifdef WIDE\n#endif\n", "#define WIDE\n",
+                                           "its condition names WIDE, which the unit that includes it defines"
+                                           " before it"),
+        }
+        unit = (self.root / "check.cpp").read_text()
+        for name, (header, before, refusal) in cases.items():
+            with self.subTest(name):
+                (self.root / "src/read.hpp").write_text(header)
+                (self.root / "check.cpp").write_text(before + '#include "read.hpp"\n' + unit)
+                run = self.run_check("src/read.hpp")
+                self.assertEqual((run.returncode, run.stdout, run.stderr.splitlines(), list(self.temporary.iterdir())),
+                                 (2, "", [f"tools/mutation-check: src/read.hpp:2: {refusal}"], []))
+
+    def test_a_templates_operator_is_tried_where_its_unit_instantiates_it(self):
+        (self.root / "src/difference.hpp").write_text(
+            "#pragma once\ntemplate <class T> T difference(T a, T b) { return a - b; }\n")
+        unit = (self.root / "check.cpp").read_text()
+        (self.root / "check.cpp").write_text(
+            '#include "difference.hpp"\nstruct Money { int cents; friend Money operator-(Money a, Money) '
+            '{ return a; } };\ninline int spent() { return difference(Money{1}, Money{1}).cents; }\n' + unit)
+        run = self.run_check("--list", "src/difference.hpp")
+        self.assertEqual((run.returncode, run.stdout), (0, "0 changes\n"), run.stdout + run.stderr)
 
     def test_a_table_the_list_does_not_know_is_refused_by_name(self):
         (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
