@@ -305,6 +305,22 @@ inline int bounded(int a) {
             11: {"c /= c;", ""},
             12: {"return c / 0.5f;", "return c * 1.5f;"},
             15: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
+        # `if constexpr` negated like any `if`; a floating constant that a
+        # step of one cannot move (1e308) left alone.
+        "BitsConstexprAndFloatsTooLargeToMove": ("""\
+inline double bits(int a, int b) {
+    if constexpr (sizeof(int) == 4) {
+        a = (a & b) | 1;
+    }
+    return 1e308 * 0.5;
+}
+""", {
+            2: {"if constexpr (!(sizeof(int) == 4)) {", "if constexpr (sizeof(int) < 4) {",
+                "if constexpr (sizeof(int) <= 4) {", "if constexpr (sizeof(int) > 4) {",
+                "if constexpr (sizeof(int) >= 4) {", "if constexpr (sizeof(int) != 4) {",
+                "if constexpr (sizeof(int) == 5) {", "if constexpr (sizeof(int) == 3) {"},
+            3: {"", "a = (a | b) | 1;", "a = (a & b) & 1;", "a = (a & b) | 2;", "a = (a & b) | 0;"},
+            5: {"return 1e308 / 0.5;", "return 1e308 * 1.5;"}}),
         "NothingThatAMacroWrote": ("""\
 #define DECLARE_AND_BUMP(name) int name = 0; ++name
 #define SWAP(a, b) do { int t = a; a = b; b = t; } while (0)
