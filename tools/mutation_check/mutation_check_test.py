@@ -653,6 +653,7 @@ class RunProgram(unittest.TestCase):
     def tearDown(self):
         check.end_programs_in(pathlib.Path(self.folder.name))
         self.folder.cleanup()
+        check.STOP.event.clear()
 
     def environment(self, copy):
         return dict(os.environ, **{check.COPY_VARIABLE: str(copy)})
@@ -668,6 +669,26 @@ class RunProgram(unittest.TestCase):
         running.join(60)
         self.assertEqual((outcome, check.programs_in(self.copy)), ([False], []))
 
+    def test_ctrl_c_ends_a_running_program_and_all_of_its_copys(self):
+        # STOP set from another thread, as the signal handler sets it, once
+        # the program runs: the poll must see it, not wait for the end.
+        command = ["sh", "-c", "setsid sleep 300 & exec sleep 300"]
+        outcome = []
+
+        def run():
+            try:
+                check.run_program(command, self.copy, self.copy, self.environment(self.copy))
+            except check.Interrupted:
+                outcome.append("interrupted")
+        running = threading.Thread(target=run, daemon=True)
+        running.start()
+        deadline = time.monotonic() + 60
+        while len(check.programs_in(self.copy)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check.STOP.set()
+        running.join(60)
+        self.assertEqual((outcome, check.programs_in(self.copy)), (["interrupted"], []))
+
     def test_programs_of_another_copy_are_not_the_copys_own(self):
         other = subprocess.Popen(["sleep", "300"], env=self.environment(str(self.copy) + "0"))
         try:
@@ -680,6 +701,16 @@ class RunProgram(unittest.TestCase):
         with self.assertRaises(check.Refused) as refusal:
             check.run_program(["no-such-program"], self.copy, self.copy, self.environment(self.copy))
         self.assertEqual(str(refusal.exception), "cannot run no-such-program: No such file or directory")
+
+
+class ThrowawayFolder(unittest.TestCase):
+
+    def test_what_the_checks_programs_and_libclang_make_goes_in_it(self):
+        with tempfile.TemporaryDirectory() as parent, unittest.mock.patch.dict(os.environ, TMPDIR=parent), \
+                unittest.mock.patch.object(tempfile, "tempdir", None):
+            folder = check.make_throwaway_folder()
+            self.assertEqual((folder.parent, os.environ["TMPDIR"], tempfile.gettempdir()),
+                             (pathlib.Path(parent).resolve(), str(folder / "tmp"), str(folder / "tmp")))
 
 
 class Copies(unittest.TestCase):
@@ -755,11 +786,17 @@ class ChecksOfACopy(unittest.TestCase):
                     else:
                         self.assertEqual(self.copy.tests_pass(), passed)
 
-    def test_ctest_runs_with_its_time_out_and_without_the_checks_own_tests(self):
+    def test_ctest_runs_with_its_time_out_two_at_a_time_and_without_the_checks_own_tests(self):
         self.copy.tests_pass()
         arguments = self.arguments_written.read_text().split()
-        self.assertEqual([arguments[arguments.index(option) + 1] for option in ("--timeout", "--exclude-regex")],
-                         ["120", r"^MutationCheck\."])
+        self.assertEqual([arguments[arguments.index(option) + 1] for option in ("--timeout", "-j", "--exclude-regex")],
+                         ["120", "2", r"^MutationCheck\."])
+
+    def test_the_accuracy_check_runs_with_its_time_out(self):
+        with unittest.mock.patch.object(check, "program_status", wraps=check.program_status) as status:
+            self.assertTrue(self.copy.tests_pass())
+        command, _, _, _, timeout = status.call_args.args[:5]
+        self.assertEqual((command, timeout), (["tools/accuracy/check", "400"], 600))
 
     def test_not_built_only_for_the_compilers_error_in_the_changed_file(self):
         # The stand-in build fails while the file holds the change, or
@@ -792,6 +829,19 @@ class ChecksOfACopy(unittest.TestCase):
         self.copy.cores = 3
         self.assertEqual((self.copy.build(), self.arguments_written.read_text().split()),
                          (True, ["--build", "--preset", "test", "--parallel", "3"]))
+
+    def test_each_copy_builds_with_its_share_of_the_cores_from_its_set_up(self):
+        # The stand-in cmake writes how it was last run into its copy's folder.
+        self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
+                           'printf "%s\\n" "$@" > ../cmake-arguments')
+        other = check.Copy(pathlib.Path(self.folder.name) / "copy-2")
+        other.tree.mkdir(parents=True)
+        other.environment["PATH"] = self.copy.environment["PATH"]
+        with unittest.mock.patch.object(check, "usable_cores", return_value=6), \
+                contextlib.redirect_stdout(io.StringIO()):
+            check.build_copies([self.copy, other], pathlib.Path(self.folder.name))
+        self.assertEqual([(copy.tree.parent / "cmake-arguments").read_text().split() for copy in (self.copy, other)],
+                         [["--build", "--preset", "test", "--parallel", "3"]] * 2)
 
     def test_accuracy_past_its_time_out_is_ended_and_counts(self):
         self.write_program(self.copy.tree / "tools/accuracy/check", "exec sleep 300")
