@@ -1113,6 +1113,7 @@ class TinyRun(unittest.TestCase):
             "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
             "TmpdirALinkIntoTheWorkTree": (["src/twice.hpp"], link_into_the_tree, 2, "is inside the work tree"),
             "ListWithAWrongEntry": (["--list"], None, 1, "no such change is made"),
+            "NoCopies": (["--jobs", "0", "src/twice.hpp"], None, 2, "error: --jobs must be at least 1\n"),
             "WholeRunOfAFileWithNoChangesStillReadsTheList": (["src/empty.hpp"], None, 1,
                                                               "no such C++ source in src/"),
         }
@@ -1159,16 +1160,24 @@ class TinyRun(unittest.TestCase):
         run = self.run_check("--list", "src/difference.hpp")
         self.assertEqual((run.returncode, run.stdout), (0, "0 changes\n"), run.stdout + run.stderr)
 
-    def test_a_table_the_list_does_not_know_is_refused_by_name(self):
-        (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
-            '[[chnage]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
-            'changed = "return a * 3;"\nreason = "Misspelled."\n')
-        for arguments in (["--list"], ["src/twice.hpp"]):
-            with self.subTest(" ".join(arguments)):
-                run = self.run_check(*arguments)
-                self.assertEqual((run.returncode, run.stdout, run.stderr),
-                                 (2, "", "tools/mutation-check: tools/mutation_check/equivalent_changes.toml:"
-                                         " 'chnage' is no table it knows; each entry is a [[change]]\n"))
+    def test_a_table_the_list_does_not_know_or_an_entry_without_its_reason_is_refused(self):
+        cases = {
+            "MisspelledTable": ('[[chnage]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
+                                'changed = "return a * 3;"\nreason = "Misspelled."\n',
+                                "'chnage' is no table it knows; each entry is a [[change]]"),
+            "EmptyReason": ('[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
+                            'changed = "return a * 3;"\nreason = " "\n',
+                            "entry 1 needs exactly these keys, each a string: changed, file, in, line, reason;"
+                            " 'reason' not empty"),
+        }
+        for name, (listed, refusal) in cases.items():
+            (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(listed)
+            for arguments in (["--list"], ["src/twice.hpp"]):
+                with self.subTest(name, arguments=" ".join(arguments)):
+                    run = self.run_check(*arguments)
+                    self.assertEqual((run.returncode, run.stdout, run.stderr),
+                                     (2, "", f"tools/mutation-check: tools/mutation_check/equivalent_changes.toml:"
+                                             f" {refusal}\n"))
 
     def test_ctrl_c_ends_the_run_with_130_and_leaves_nothing(self):
         environment = dict(os.environ, TMPDIR=str(self.temporary))
