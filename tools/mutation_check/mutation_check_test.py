@@ -305,6 +305,22 @@ inline int bounded(int a) {
             11: {"c /= c;", ""},
             12: {"return c / 0.5f;", "return c * 1.5f;"},
             15: {"return a;", "return mine::max(a, a);", "return std::max(a, mine::max(a, a));"}}),
+        # `if constexpr` negated like any `if`; a floating constant that a
+        # step of one cannot move (1e308) left alone.
+        "BitsConstexprAndFloatsTooLargeToMove": ("""\
+inline double bits(int a, int b) {
+    if constexpr (sizeof(int) == 4) {
+        a = (a & b) | 1;
+    }
+    return 1e308 * 0.5;
+}
+""", {
+            2: {"if constexpr (!(sizeof(int) == 4)) {", "if constexpr (sizeof(int) < 4) {",
+                "if constexpr (sizeof(int) <= 4) {", "if constexpr (sizeof(int) > 4) {",
+                "if constexpr (sizeof(int) >= 4) {", "if constexpr (sizeof(int) != 4) {",
+                "if constexpr (sizeof(int) == 5) {", "if constexpr (sizeof(int) == 3) {"},
+            3: {"", "a = (a | b) | 1;", "a = (a & b) & 1;", "a = (a & b) | 2;", "a = (a & b) | 0;"},
+            5: {"return 1e308 / 0.5;", "return 1e308 * 1.5;"}}),
         "NothingThatAMacroWrote": ("""\
 #define DECLARE_AND_BUMP(name) int name = 0; ++name
 #define SWAP(a, b) do { int t = a; a = b; b = t; } while (0)
@@ -637,6 +653,7 @@ class RunProgram(unittest.TestCase):
     def tearDown(self):
         check.end_programs_in(pathlib.Path(self.folder.name))
         self.folder.cleanup()
+        check.STOP.event.clear()
 
     def environment(self, copy):
         return dict(os.environ, **{check.COPY_VARIABLE: str(copy)})
@@ -652,6 +669,26 @@ class RunProgram(unittest.TestCase):
         running.join(60)
         self.assertEqual((outcome, check.programs_in(self.copy)), ([False], []))
 
+    def test_ctrl_c_ends_a_running_program_and_all_of_its_copys(self):
+        # STOP set from another thread, as the signal handler sets it, once
+        # the program runs: the poll must see it, not wait for the end.
+        command = ["sh", "-c", "setsid sleep 300 & exec sleep 300"]
+        outcome = []
+
+        def run():
+            try:
+                check.run_program(command, self.copy, self.copy, self.environment(self.copy))
+            except check.Interrupted:
+                outcome.append("interrupted")
+        running = threading.Thread(target=run, daemon=True)
+        running.start()
+        deadline = time.monotonic() + 60
+        while len(check.programs_in(self.copy)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check.STOP.set()
+        running.join(60)
+        self.assertEqual((outcome, check.programs_in(self.copy)), (["interrupted"], []))
+
     def test_programs_of_another_copy_are_not_the_copys_own(self):
         other = subprocess.Popen(["sleep", "300"], env=self.environment(str(self.copy) + "0"))
         try:
@@ -664,6 +701,16 @@ class RunProgram(unittest.TestCase):
         with self.assertRaises(check.Refused) as refusal:
             check.run_program(["no-such-program"], self.copy, self.copy, self.environment(self.copy))
         self.assertEqual(str(refusal.exception), "cannot run no-such-program: No such file or directory")
+
+
+class ThrowawayFolder(unittest.TestCase):
+
+    def test_what_the_checks_programs_and_libclang_make_goes_in_it(self):
+        with tempfile.TemporaryDirectory() as parent, unittest.mock.patch.dict(os.environ, TMPDIR=parent), \
+                unittest.mock.patch.object(tempfile, "tempdir", None):
+            folder = check.make_throwaway_folder()
+            self.assertEqual((folder.parent, os.environ["TMPDIR"], tempfile.gettempdir()),
+                             (pathlib.Path(parent).resolve(), str(folder / "tmp"), str(folder / "tmp")))
 
 
 class Copies(unittest.TestCase):
@@ -739,11 +786,17 @@ class ChecksOfACopy(unittest.TestCase):
                     else:
                         self.assertEqual(self.copy.tests_pass(), passed)
 
-    def test_ctest_runs_with_its_time_out_and_without_the_checks_own_tests(self):
+    def test_ctest_runs_with_its_time_out_two_at_a_time_and_without_the_checks_own_tests(self):
         self.copy.tests_pass()
         arguments = self.arguments_written.read_text().split()
-        self.assertEqual([arguments[arguments.index(option) + 1] for option in ("--timeout", "--exclude-regex")],
-                         ["120", r"^MutationCheck\."])
+        self.assertEqual([arguments[arguments.index(option) + 1] for option in ("--timeout", "-j", "--exclude-regex")],
+                         ["120", "2", r"^MutationCheck\."])
+
+    def test_the_accuracy_check_runs_with_its_time_out(self):
+        with unittest.mock.patch.object(check, "program_status", wraps=check.program_status) as status:
+            self.assertTrue(self.copy.tests_pass())
+        command, _, _, _, timeout = status.call_args.args[:5]
+        self.assertEqual((command, timeout), (["tools/accuracy/check", "400"], 600))
 
     def test_not_built_only_for_the_compilers_error_in_the_changed_file(self):
         # The stand-in build fails while the file holds the change, or
@@ -776,6 +829,19 @@ class ChecksOfACopy(unittest.TestCase):
         self.copy.cores = 3
         self.assertEqual((self.copy.build(), self.arguments_written.read_text().split()),
                          (True, ["--build", "--preset", "test", "--parallel", "3"]))
+
+    def test_each_copy_builds_with_its_share_of_the_cores_from_its_set_up(self):
+        # The stand-in cmake writes how it was last run into its copy's folder.
+        self.write_program(pathlib.Path(self.folder.name) / "programs/cmake",
+                           'printf "%s\\n" "$@" > ../cmake-arguments')
+        other = check.Copy(pathlib.Path(self.folder.name) / "copy-2")
+        other.tree.mkdir(parents=True)
+        other.environment["PATH"] = self.copy.environment["PATH"]
+        with unittest.mock.patch.object(check, "usable_cores", return_value=6), \
+                contextlib.redirect_stdout(io.StringIO()):
+            check.build_copies([self.copy, other], pathlib.Path(self.folder.name))
+        self.assertEqual([(copy.tree.parent / "cmake-arguments").read_text().split() for copy in (self.copy, other)],
+                         [["--build", "--preset", "test", "--parallel", "3"]] * 2)
 
     def test_accuracy_past_its_time_out_is_ended_and_counts(self):
         self.write_program(self.copy.tree / "tools/accuracy/check", "exec sleep 300")
@@ -1047,6 +1113,7 @@ class TinyRun(unittest.TestCase):
             "TmpdirInsideTheWorkTree": (["src/twice.hpp"], self.root / "src", 2, "is inside the work tree"),
             "TmpdirALinkIntoTheWorkTree": (["src/twice.hpp"], link_into_the_tree, 2, "is inside the work tree"),
             "ListWithAWrongEntry": (["--list"], None, 1, "no such change is made"),
+            "NoCopies": (["--jobs", "0", "src/twice.hpp"], None, 2, "error: --jobs must be at least 1\n"),
             "WholeRunOfAFileWithNoChangesStillReadsTheList": (["src/empty.hpp"], None, 1,
                                                               "no such C++ source in src/"),
         }
@@ -1093,16 +1160,24 @@ class TinyRun(unittest.TestCase):
         run = self.run_check("--list", "src/difference.hpp")
         self.assertEqual((run.returncode, run.stdout), (0, "0 changes\n"), run.stdout + run.stderr)
 
-    def test_a_table_the_list_does_not_know_is_refused_by_name(self):
-        (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(
-            '[[chnage]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
-            'changed = "return a * 3;"\nreason = "Misspelled."\n')
-        for arguments in (["--list"], ["src/twice.hpp"]):
-            with self.subTest(" ".join(arguments)):
-                run = self.run_check(*arguments)
-                self.assertEqual((run.returncode, run.stdout, run.stderr),
-                                 (2, "", "tools/mutation-check: tools/mutation_check/equivalent_changes.toml:"
-                                         " 'chnage' is no table it knows; each entry is a [[change]]\n"))
+    def test_a_table_the_list_does_not_know_or_an_entry_without_its_reason_is_refused(self):
+        cases = {
+            "MisspelledTable": ('[[chnage]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
+                                'changed = "return a * 3;"\nreason = "Misspelled."\n',
+                                "'chnage' is no table it knows; each entry is a [[change]]"),
+            "EmptyReason": ('[[change]]\nfile = "src/twice.hpp"\nin = "twice"\nline = "return a * 2;"\n'
+                            'changed = "return a * 3;"\nreason = " "\n',
+                            "entry 1 needs exactly these keys, each a string: changed, file, in, line, reason;"
+                            " 'reason' not empty"),
+        }
+        for name, (listed, refusal) in cases.items():
+            (self.root / "tools/mutation_check/equivalent_changes.toml").write_text(listed)
+            for arguments in (["--list"], ["src/twice.hpp"]):
+                with self.subTest(name, arguments=" ".join(arguments)):
+                    run = self.run_check(*arguments)
+                    self.assertEqual((run.returncode, run.stdout, run.stderr),
+                                     (2, "", f"tools/mutation-check: tools/mutation_check/equivalent_changes.toml:"
+                                             f" {refusal}\n"))
 
     def test_ctrl_c_ends_the_run_with_130_and_leaves_nothing(self):
         environment = dict(os.environ, TMPDIR=str(self.temporary))
