@@ -16,7 +16,8 @@ read with the flags of its compile command (-D, -U, -I, -std and the
 like), a header with those of the first unit that includes it (one of
 src/ first; of the first unit when none does), and with the predefined
 macros of that command's compiler where libclang can take them (all but
-GCC's version, under which glibc's headers use what Clang lacks). A file
+GCC's version, under which glibc's headers use what Clang lacks, and the
+extended floating types', whose constants Clang may not read). A file
 whose #if, #ifdef, #ifndef or #elif names a macro that libclang cannot
 take so (GCC's version, a language feature's __cpp_ macro, one that the
 compiler and libclang do not define alike) is refused, naming its line
@@ -825,10 +826,13 @@ PATH_OPTIONS = {"-I", "-isystem", "-iquote", "-idirafter", "-include"}
 # Macros of GCC's that libclang cannot take, which tell what the compiler
 # itself can do: under GCC's version, glibc's headers use attributes that
 # Clang does not know, and the library's headers use GCC's types and
-# language features under their macros. libclang keeps its own. Clang's
-# names for itself go when the build's compiler is not Clang.
+# language features under their macros; the extended floating types'
+# values carry suffixes (GCC 14's BF16) that Clang does not read. libclang
+# keeps its own. Clang's names for itself go when the build's compiler is
+# not Clang.
 KEPT_COMPILER_MACROS = {"__GNUC__", "__GNUC_MINOR__", "__GNUC_PATCHLEVEL__", "__VERSION__"}
-KEPT_COMPILER_MACRO_PREFIXES = ("__cpp_", "__SIZEOF_FLOAT", "__GCC_DESTRUCTIVE_", "__GCC_CONSTRUCTIVE_")
+KEPT_COMPILER_MACRO_PREFIXES = ("__cpp_", "__SIZEOF_FLOAT", "__GCC_DESTRUCTIVE_", "__GCC_CONSTRUCTIVE_", "__BFLT16_",
+                                "__FLT16_", "__FLT32", "__FLT64", "__FLT128_", "__DEC")
 CLANG_NAMES = ("__clang__", "__clang_major__", "__clang_minor__", "__clang_patchlevel__", "__clang_version__")
 PREDEFINED_MACRO = re.compile(r"#define (?P<name>\w+)(?P<parameters>\([^)]*\))?(?: (?P<value>.*))?")
 
