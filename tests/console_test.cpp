@@ -65,7 +65,9 @@ struct ConsoleCase {
     std::string shown_at_end;
     Then then;
     // Why this system's console cannot play the case; empty where it can.
-    std::string skipped_because{};
+    // The braces keep GCC's -Wmissing-field-initializers quiet for the rows
+    // that leave it out, which clang-tidy 19 calls redundant.
+    std::string skipped_because{}; // NOLINT(readability-redundant-member-init)
 };
 
 std::string case_name(const testing::TestParamInfo<ConsoleCase>& tested) {
